@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   locales
-  g++-mingw-w64-x86-64 wine64 wine64-tools libwine-dev
+  g++-mingw-w64-x86-64 wine64 wine64-tools libwine-dev googletest
 )
 
 missing=()

@@ -1,0 +1,285 @@
+#include "registry_format.h"
+
+#include <platform/activation.h>
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+namespace platform_registry {
+namespace {
+
+constexpr std::string_view kHeader = "tintra-registry 1";
+constexpr char kHexDigits[] = "0123456789abcdef";
+// The system's limits: a key name part of 255 characters, a value name of 16383, 512 levels.
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxValueNameLength = 16383;
+constexpr std::size_t kMaxDepth = 512;
+
+void AppendQuoted(std::string &out, std::u16string_view text) {
+  out.push_back('"');
+  for (char16_t c : text) {
+    if (c == u'"' || c == u'\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c >= 0x20 && c <= 0x7E) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHexDigits[(c >> shift) & 0xF]);
+    }
+  }
+  out.push_back('"');
+}
+
+// The data as one NUL-terminated text, when it is exactly that.
+std::optional<std::u16string> AsTerminatedText(const std::vector<BYTE> &data) {
+  if (data.size() < 2 || data.size() % 2 != 0) return std::nullopt;
+  std::u16string text;
+  for (std::size_t i = 0; i + 2 < data.size(); i += 2) {
+    const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    if (c == 0) return std::nullopt;
+    text.push_back(c);
+  }
+  if (data[data.size() - 2] != 0 || data[data.size() - 1] != 0) return std::nullopt;
+  return text;
+}
+
+bool IsTextType(std::uint64_t type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
+void AppendValue(std::string &out, const Value &value) {
+  out += "value ";
+  AppendQuoted(out, value.name);
+  out.push_back(' ');
+  char number[16];
+  const auto result = std::to_chars(number, number + sizeof number, value.type);
+  out.append(number, result.ptr);
+  out.push_back(' ');
+  if (auto text = IsTextType(value.type) ? AsTerminatedText(value.data) : std::nullopt) {
+    AppendQuoted(out, *text);
+  } else {
+    out += "hex:";
+    for (BYTE b : value.data) {
+      out.push_back(kHexDigits[b >> 4]);
+      out.push_back(kHexDigits[b & 0xF]);
+    }
+  }
+  out.push_back('\n');
+}
+
+void AppendKey(std::string &out, const Key &key, KeyPath &path, std::size_t &lines) {
+  for (const auto &subkey : key.subkeys) {
+    path.push_back(subkey->name);
+    out += "key";
+    for (const auto &part : path) {
+      out.push_back(' ');
+      AppendQuoted(out, part);
+    }
+    out.push_back('\n');
+    ++lines;
+    for (const auto &value : subkey->values) {
+      AppendValue(out, value);
+      ++lines;
+    }
+    AppendKey(out, *subkey, path, lines);
+    path.pop_back();
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads tokens of one line; every method fails (returns false/nullopt) on anything unexpected.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view line) : line_(line) {}
+
+  bool AtEnd() const { return pos_ == line_.size(); }
+
+  bool Space() {
+    if (pos_ >= line_.size() || line_[pos_] != ' ') return false;
+    ++pos_;
+    return true;
+  }
+
+  bool Word(std::string_view word) {
+    if (line_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  std::optional<std::uint64_t> Number() {
+    const char *first = line_.data() + pos_;
+    const char *last = line_.data() + line_.size();
+    if (first == last || *first < '0' || *first > '9') return std::nullopt;
+    if (*first == '0' && last - first > 1 && first[1] >= '0' && first[1] <= '9') return std::nullopt;
+    std::uint64_t value = 0;
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec != std::errc()) return std::nullopt;
+    pos_ += static_cast<std::size_t>(result.ptr - first);
+    return value;
+  }
+
+  std::optional<std::u16string> Quoted() {
+    if (pos_ >= line_.size() || line_[pos_] != '"') return std::nullopt;
+    ++pos_;
+    std::u16string text;
+    while (true) {
+      if (pos_ >= line_.size()) return std::nullopt;
+      const char c = line_[pos_++];
+      if (c == '"') return text;
+      if (c < 0x20 || c > 0x7E) return std::nullopt;
+      if (c != '\\') {
+        text.push_back(static_cast<char16_t>(c));
+        continue;
+      }
+      if (pos_ >= line_.size()) return std::nullopt;
+      const char escaped = line_[pos_++];
+      if (escaped == '"' || escaped == '\\') {
+        text.push_back(static_cast<char16_t>(escaped));
+      } else if (escaped == 'u') {
+        if (line_.size() - pos_ < 4) return std::nullopt;
+        char16_t unit = 0;
+        for (int k = 0; k < 4; ++k) {
+          const int digit = HexDigit(line_[pos_++]);
+          if (digit < 0) return std::nullopt;
+          unit = static_cast<char16_t>((unit << 4) | digit);
+        }
+        text.push_back(unit);
+      } else {
+        return std::nullopt;
+      }
+    }
+  }
+
+  std::optional<std::vector<BYTE>> Hex() {
+    if (!Word("hex:")) return std::nullopt;
+    std::vector<BYTE> data;
+    while (pos_ < line_.size() && line_[pos_] != ' ') {
+      if (line_.size() - pos_ < 2) return std::nullopt;
+      const int high = HexDigit(line_[pos_]);
+      const int low = HexDigit(line_[pos_ + 1]);
+      if (high < 0 || low < 0) return std::nullopt;
+      data.push_back(static_cast<BYTE>((high << 4) | low));
+      pos_ += 2;
+    }
+    return data;
+  }
+
+  bool PeekQuote() const { return pos_ < line_.size() && line_[pos_] == '"'; }
+
+ private:
+  std::string_view line_;
+  std::size_t pos_ = 0;
+};
+
+std::vector<BYTE> TerminatedTextBytes(std::u16string_view text) {
+  std::vector<BYTE> data;
+  data.reserve((text.size() + 1) * 2);
+  for (char16_t c : text) {
+    data.push_back(static_cast<BYTE>(c & 0xFF));
+    data.push_back(static_cast<BYTE>(c >> 8));
+  }
+  data.push_back(0);
+  data.push_back(0);
+  return data;
+}
+
+bool ParseValueLine(LineReader &reader, Key &key) {
+  auto name = reader.Quoted();
+  if (!name || name->size() > kMaxValueNameLength || !reader.Space()) return false;
+  auto type = reader.Number();
+  if (!type || *type > 0xFFFFFFFFu || !reader.Space()) return false;
+  std::vector<BYTE> data;
+  if (reader.PeekQuote()) {
+    auto text = reader.Quoted();
+    if (!text || !IsTextType(*type)) return false;
+    data = TerminatedTextBytes(*text);
+  } else {
+    auto bytes = reader.Hex();
+    if (!bytes) return false;
+    // A text value is always written quoted; the same bytes in hex mean a foreign writer.
+    if (IsTextType(*type) && AsTerminatedText(*bytes)) return false;
+    data = std::move(*bytes);
+  }
+  if (!reader.AtEnd() || key.FindValue(*name)) return false;
+  key.SetValue(*name, static_cast<DWORD>(*type), std::move(data));
+  return true;
+}
+
+Key *ParseKeyLine(LineReader &reader, Key &root) {
+  KeyPath path;
+  while (!reader.AtEnd()) {
+    if (!reader.Space()) return nullptr;
+    auto part = reader.Quoted();
+    if (!part || part->empty() || part->size() > kMaxKeyNameLength ||
+        part->find(u'\\') != std::u16string::npos)
+      return nullptr;
+    path.push_back(std::move(*part));
+  }
+  if (path.empty() || path.size() > kMaxDepth) return nullptr;
+  const std::u16string last = path.back();
+  path.pop_back();
+  Key *parent = FindKey(root, path);
+  if (!parent || parent->FindSubkey(last)) return nullptr;
+  return &parent->AddSubkey(last);
+}
+
+}  // namespace
+
+std::string Serialize(const Key &root) {
+  std::string out(kHeader);
+  out.push_back('\n');
+  std::size_t lines = 0;
+  for (const auto &value : root.values) {
+    AppendValue(out, value);
+    ++lines;
+  }
+  KeyPath path;
+  AppendKey(out, root, path, lines);
+  out += "end ";
+  char number[24];
+  const auto result = std::to_chars(number, number + sizeof number, lines);
+  out.append(number, result.ptr);
+  out.push_back('\n');
+  return out;
+}
+
+bool Parse(std::string_view text, Key &root) {
+  root = Key{};
+  std::size_t pos = 0;
+  auto nextLine = [&](std::string_view &line) {
+    const std::size_t newline = text.find('\n', pos);
+    if (newline == std::string_view::npos) return false;
+    line = text.substr(pos, newline - pos);
+    pos = newline + 1;
+    return true;
+  };
+  std::string_view line;
+  if (!nextLine(line) || line != kHeader) return false;
+  Key *current = &root;
+  std::uint64_t lines = 0;
+  while (nextLine(line)) {
+    LineReader reader(line);
+    if (reader.Word("value ")) {
+      if (!ParseValueLine(reader, *current)) return false;
+      ++lines;
+    } else if (reader.Word("key")) {
+      current = ParseKeyLine(reader, root);
+      if (!current) return false;
+      ++lines;
+    } else if (reader.Word("end ")) {
+      auto count = reader.Number();
+      return count && reader.AtEnd() && *count == lines && pos == text.size();
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace platform_registry

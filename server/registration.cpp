@@ -1,0 +1,117 @@
+#include "registration.h"
+
+#include <ole2.h>
+
+#include <new>
+
+#include "registration_table.h"
+
+namespace tintra {
+namespace {
+
+using Text = std::basic_string<OLECHAR>;
+
+HRESULT FromStatus(LSTATUS status) {
+  return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+}
+
+void ReplaceAll(Text& text, const OLECHAR* placeholder, const Text& value) {
+  const Text key(placeholder);
+  for (std::size_t at = text.find(key); at != Text::npos; at = text.find(key, at + value.size()))
+    text.replace(at, key.size(), value);
+}
+
+HRESULT WriteValue(const RegistryValue& entry, const RegistrationTexts& texts) {
+  const Text key = ExpandPlaceholders(entry.key, texts);
+  HKEY handle = nullptr;
+  LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                                   nullptr, &handle, nullptr);
+  if (status != ERROR_SUCCESS) return FromStatus(status);
+  if (entry.data != nullptr) {
+    const Text data = ExpandPlaceholders(entry.data, texts);
+    const DWORD bytes = static_cast<DWORD>((data.size() + 1) * sizeof(OLECHAR));
+    status = RegSetValueExW(handle, entry.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), bytes);
+  }
+  RegCloseKey(handle);
+  return FromStatus(status);
+}
+
+HRESULT DeleteTree(const OLECHAR* key_template, const RegistrationTexts& texts) {
+  const Text key = ExpandPlaceholders(key_template, texts);
+  const LSTATUS status = RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
+  if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) return S_OK;
+  return FromStatus(status);
+}
+
+Text FolderOf(const Text& path) {
+  const std::size_t slash = path.find_last_of(OLESTR("/\\"));
+  return slash == Text::npos ? Text() : path.substr(0, slash);
+}
+
+}  // namespace
+
+Text ExpandPlaceholders(const OLECHAR* text, const RegistrationTexts& texts) {
+  Text expanded(text);
+  ReplaceAll(expanded, kModulePlaceholder, texts.module_path);
+  ReplaceAll(expanded, kClsidPlaceholder, texts.clsid);
+  ReplaceAll(expanded, kLibidPlaceholder, texts.libid);
+  return expanded;
+}
+
+HRESULT RegisterScript(const RegistrationTexts& texts) {
+  try {
+    HRESULT hr = DeleteTree(kClassKey, texts);
+    if (FAILED(hr)) return hr;
+    for (std::size_t i = 0; i < kRegistryScriptSize; ++i) {
+      hr = WriteValue(kRegistryScript[i], texts);
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT UnregisterScript(const RegistrationTexts& texts) {
+  try {
+    for (std::size_t i = 0; i < kUnregisterKeysSize; ++i) {
+      HRESULT hr = DeleteTree(kUnregisterKeys[i], texts);
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT RegisterModuleTypeLib(const Text& module_path) {
+  try {
+    ITypeLib* library = nullptr;
+    HRESULT hr = LoadTypeLibEx(module_path.c_str(), REGKIND_NONE, &library);
+    if (FAILED(hr)) return hr;
+    Text path = module_path;
+    Text help_folder = FolderOf(module_path);
+    hr = RegisterTypeLib(library, path.data(), help_folder.empty() ? nullptr : help_folder.data());
+    library->Release();
+    return hr;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT UnregisterModuleTypeLib(const Text& module_path) {
+  ITypeLib* library = nullptr;
+  HRESULT hr = LoadTypeLibEx(module_path.c_str(), REGKIND_NONE, &library);
+  if (FAILED(hr)) return hr;
+  TLIBATTR* attributes = nullptr;
+  hr = library->GetLibAttr(&attributes);
+  if (SUCCEEDED(hr)) {
+    hr = UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
+                           attributes->syskind);
+    library->ReleaseTLibAttr(attributes);
+  }
+  library->Release();
+  return hr;
+}
+
+}  // namespace tintra

@@ -1,0 +1,116 @@
+// What a report leaves in the thread's error information, including the source looked up in the
+// registry at the moment of the report.
+#include <windows.h>
+#include <ole2.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "error_reporter.h"
+
+namespace {
+
+// Fixed GUIDs of this test only.
+const IID kTestIid = {0x5d2b1c0e, 0x4a11, 0x4f7e, {0x9a, 0x61, 0x0c, 0x55, 0x3e, 0x21, 0x7b, 0x01}};
+const CLSID kRegisteredClsid = {0x5d2b1c0e, 0x4a11, 0x4f7e, {0x9a, 0x61, 0x0c, 0x55, 0x3e, 0x21, 0x7b, 0x02}};
+const CLSID kUnregisteredClsid = {0x5d2b1c0e, 0x4a11, 0x4f7e, {0x9a, 0x61, 0x0c, 0x55, 0x3e, 0x21, 0x7b, 0x03}};
+
+std::string Narrow(const OLECHAR* text) {
+  std::string narrow;
+  for (; text != nullptr && *text != 0; ++text) narrow += (*text > 0 && *text < 0x80) ? static_cast<char>(*text) : '?';
+  return narrow;
+}
+
+std::basic_string<OLECHAR> ClassKey(REFCLSID clsid) {
+  OLECHAR text[40] = {};
+  StringFromGUID2(clsid, text, 40);
+  return std::basic_string<OLECHAR>(OLESTR("CLSID\\")) + text;
+}
+
+void RegisterProgId(REFCLSID clsid, const OLECHAR* prog_id) {
+  const std::basic_string<OLECHAR> key = ClassKey(clsid) + OLESTR("\\ProgID");
+  HKEY handle = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                            &handle, nullptr),
+            ERROR_SUCCESS);
+  const std::basic_string<OLECHAR> data(prog_id);
+  ASSERT_EQ(RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                           static_cast<DWORD>((data.size() + 1) * sizeof(OLECHAR))),
+            ERROR_SUCCESS);
+  RegCloseKey(handle);
+}
+
+struct Fetched {
+  bool present = false;
+  GUID guid = {};
+  std::string source, description, help_file;
+  DWORD help_context = 1;
+};
+
+Fetched FetchErrorInfo() {
+  Fetched fetched;
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK || info == nullptr) return fetched;
+  fetched.present = true;
+  BSTR text = nullptr;
+  info->GetGUID(&fetched.guid);
+  if (SUCCEEDED(info->GetSource(&text))) fetched.source = Narrow(text);
+  SysFreeString(text);
+  text = nullptr;
+  if (SUCCEEDED(info->GetDescription(&text))) fetched.description = Narrow(text);
+  SysFreeString(text);
+  text = nullptr;
+  if (SUCCEEDED(info->GetHelpFile(&text))) fetched.help_file = Narrow(text);
+  SysFreeString(text);
+  info->GetHelpContext(&fetched.help_context);
+  info->Release();
+  return fetched;
+}
+
+class ErrorReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    SetErrorInfo(0, nullptr);
+  }
+  void TearDown() override { CoUninitialize(); }
+};
+
+TEST_F(ErrorReport, InstallsDescriptionAndInterface) {
+  tintra::ReportError({&kTestIid, &kUnregisteredClsid}, tintra::kCategoryServer, 402);
+  const Fetched fetched = FetchErrorInfo();
+  ASSERT_TRUE(fetched.present);
+  EXPECT_TRUE(IsEqualGUID(fetched.guid, kTestIid));
+  EXPECT_EQ(fetched.description, "SDK Command Error\n--invalid argument\n--check value");
+  EXPECT_EQ(fetched.help_file, "");
+  EXPECT_EQ(fetched.help_context, 0u);
+}
+
+TEST_F(ErrorReport, SourceIsTheProgIdRegisteredAtReportTime) {
+  tintra::ReportError({&kTestIid, &kRegisteredClsid}, tintra::kCategoryPort, -212);
+  EXPECT_EQ(FetchErrorInfo().source, "") << "no ProgID registered yet";
+
+  RegisterProgId(kRegisteredClsid, OLESTR("ErrorsTest.Thing.1"));
+  tintra::ReportError({&kTestIid, &kRegisteredClsid}, tintra::kCategoryPort, -212);
+  const Fetched fetched = FetchErrorInfo();
+  EXPECT_EQ(fetched.source, "ErrorsTest.Thing.1");
+  EXPECT_EQ(fetched.description, "Communication Port Error\n--RS already closed\n--chek program");
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(kRegisteredClsid).c_str());
+}
+
+TEST_F(ErrorReport, UnreadableInstrumentCodeAndNullPointer) {
+  tintra::ReportError({&kTestIid, &kUnregisteredClsid}, tintra::kCategoryInstrument, 99);
+  EXPECT_EQ(FetchErrorInfo().description, "KRO Command Error\n99");
+  tintra::ReportError({&kTestIid, &kUnregisteredClsid}, tintra::kCategoryServer, 410);
+  EXPECT_EQ(FetchErrorInfo().description, "SDK Command Error\n--null pointer\n--check program");
+}
+
+TEST_F(ErrorReport, LaterReportReplacesEarlierOne) {
+  tintra::ReportError({&kTestIid, &kUnregisteredClsid}, tintra::kCategoryServer, 401);
+  tintra::ReportError({&kTestIid, &kUnregisteredClsid}, tintra::kCategoryObject, 602);
+  EXPECT_EQ(FetchErrorInfo().description, "COM Error\n--QueryInterface() fai");
+  EXPECT_FALSE(FetchErrorInfo().present) << "fetching takes the error information away";
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Named mutexes between processes: another process's mutex exists for us until that process
+// closes it or dies, and a killed owner leaves nothing behind.
+#include "mutex_fixture.h"
+
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+// A mutex_holder process with a line-based conversation over two pipes.
+class Holder {
+ public:
+  explicit Holder(const std::string &name) {
+    int toChild[2];
+    int fromChild[2];
+    // Close-on-exec, so that no other holder inherits this one's pipe ends and keeps its input
+    // open (the spawned process gets its own copies through dup2).
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    std::string program = MUTEX_HOLDER;
+    std::string argument = name;
+    char *argv[] = {program.data(), argument.data(), nullptr};
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    input_ = ::fdopen(toChild[1], "w");
+    output_ = ::fdopen(fromChild[0], "r");
+  }
+  ~Holder() {
+    if (input_) std::fclose(input_);  // end of input: the holder exits
+    if (output_) std::fclose(output_);
+    Wait();
+  }
+  Holder(const Holder &) = delete;
+  Holder &operator=(const Holder &) = delete;
+
+  std::string ReadLine() {
+    char line[64];
+    if (!output_ || !std::fgets(line, sizeof line, output_)) return "<no answer>";
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+  std::string Close() {
+    std::fputs("close\n", input_);
+    std::fflush(input_);
+    return ReadLine();
+  }
+  void Kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    Wait();
+  }
+
+ private:
+  void Wait() {
+    if (pid_ <= 0) return;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  pid_t pid_ = -1;
+  std::FILE *input_ = nullptr;
+  std::FILE *output_ = nullptr;
+};
+
+TEST_F(MutexTest, AnotherProcessesMutexExistsUntilItCloses) {
+  Holder holder("Mutex11");
+  ASSERT_EQ(holder.ReadLine(), "created");
+  DWORD error = 0;
+  HANDLE mine = Create(u"Mutex11", error);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  SetLastError(0);
+  EXPECT_FALSE(ReleaseMutex(mine)) << "the other process owns it, not this one";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+  ASSERT_TRUE(CloseHandle(mine));
+
+  ASSERT_EQ(holder.Close(), "closed");
+  HANDLE again = Create(u"Mutex11", error);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(ReleaseMutex(again));
+  ASSERT_TRUE(CloseHandle(again));
+  EXPECT_TRUE(LockFiles().empty());
+}
+
+TEST_F(MutexTest, OurMutexExistsForAnotherProcess) {
+  DWORD error = 0;
+  HANDLE mine = Create(u"Mutex12", error);
+  ASSERT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
+  {
+    Holder holder("Mutex12");
+    EXPECT_EQ(holder.ReadLine(), "exists");
+  }
+  ASSERT_TRUE(CloseHandle(mine));
+  Holder later("Mutex12");
+  EXPECT_EQ(later.ReadLine(), "created");
+}
+
+TEST_F(MutexTest, NameLivesWhileAnyProcessHasAHandle) {
+  DWORD error = 0;
+  HANDLE mine = Create(u"Mutex13", error);
+  Holder second("Mutex13");
+  ASSERT_EQ(second.ReadLine(), "exists");
+  ASSERT_TRUE(CloseHandle(mine));  // the creator goes; the second process's handle remains
+  Holder third("Mutex13");
+  EXPECT_EQ(third.ReadLine(), "exists");
+  ASSERT_EQ(third.Close(), "closed");
+  ASSERT_EQ(second.Close(), "closed");
+  EXPECT_TRUE(LockFiles().empty());
+}
+
+TEST_F(MutexTest, KilledOwnerFreesTheName) {
+  Holder holder("Mutex14");
+  ASSERT_EQ(holder.ReadLine(), "created");
+  DWORD error = 0;
+  HANDLE before = Create(u"Mutex14", error);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  ASSERT_TRUE(CloseHandle(before));
+
+  holder.Kill();
+  HANDLE after = Create(u"Mutex14", error);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS)) << "a dead process still holds the name";
+  EXPECT_TRUE(ReleaseMutex(after));
+  ASSERT_TRUE(CloseHandle(after));
+  EXPECT_TRUE(LockFiles().empty()) << "the dead owner's file stayed behind";
+}
+
+TEST_F(MutexTest, ManyProcessesRacingForOneNameGetOneCreator) {
+  std::vector<std::unique_ptr<Holder>> holders;
+  for (int i = 0; i < 6; ++i) holders.push_back(std::make_unique<Holder>("Mutex15"));
+  int created = 0;
+  int existed = 0;
+  for (auto &holder : holders) {
+    const std::string answer = holder->ReadLine();
+    created += answer == "created";
+    existed += answer == "exists";
+  }
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(existed, 5);
+  holders.clear();
+  EXPECT_TRUE(LockFiles().empty());
+}
+
+}  // namespace

@@ -1,0 +1,424 @@
+// The real module through the real path: registration into the registry, activation by ProgID,
+// early and late binding, the unload check. Uses only Windows names, so the same source runs on
+// the Linux platform layer and, built with MinGW, under Wine.
+#include <windows.h>
+#include <ole2.h>
+#include <olectl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "TintraSrvr.h"
+
+#ifndef TINTRA_TEST_MODULE
+#error "TINTRA_TEST_MODULE must name the module to load"
+#endif
+
+namespace {
+
+using Text = std::basic_string<OLECHAR>;
+void* const kSentinel = reinterpret_cast<void*>(static_cast<ULONG_PTR>(0x5E5E5E5E));
+
+std::string Narrow(const OLECHAR* text) {
+  std::string narrow;
+  for (; text != nullptr && *text != 0; ++text)
+    narrow += static_cast<unsigned>(*text) < 0x80 ? static_cast<char>(*text) : '?';
+  return narrow;
+}
+std::string Narrow(const Text& text) { return Narrow(text.c_str()); }
+
+Text Widen(const char* text) {
+  Text wide;
+  for (; *text != 0; ++text) wide += static_cast<OLECHAR>(static_cast<unsigned char>(*text));
+  return wide;
+}
+
+Text GuidText(REFGUID guid) {
+  OLECHAR text[40] = {};
+  StringFromGUID2(guid, text, 40);
+  return text;
+}
+
+bool KeyExists(const Text& key) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+  RegCloseKey(handle);
+  return true;
+}
+
+// The REG_SZ value, or "<missing>".
+std::string ReadValue(const Text& key, const OLECHAR* name) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return "<missing>";
+  OLECHAR buffer[1024] = {};
+  DWORD type = 0, size = sizeof(buffer) - sizeof(OLECHAR);
+  const LSTATUS status = RegQueryValueExW(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(handle);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return "<missing>";
+  return Narrow(buffer);
+}
+
+struct ErrorSeen {
+  std::string description, source;
+  GUID guid = {};
+};
+
+ErrorSeen TakeErrorInfo() {
+  ErrorSeen seen;
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK || info == nullptr) return seen;
+  BSTR text = nullptr;
+  if (SUCCEEDED(info->GetDescription(&text))) seen.description = Narrow(text);
+  SysFreeString(text);
+  text = nullptr;
+  if (SUCCEEDED(info->GetSource(&text))) seen.source = Narrow(text);
+  SysFreeString(text);
+  info->GetGUID(&seen.guid);
+  info->Release();
+  return seen;
+}
+
+typedef HRESULT(STDAPICALLTYPE* NoArgumentEntry)();
+typedef HRESULT(STDAPICALLTYPE* GetClassObjectEntry)(REFCLSID, REFIID, LPVOID*);
+
+class Module : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    module_ = LoadLibraryW(Widen(TINTRA_TEST_MODULE).c_str());
+    ASSERT_NE(module_, nullptr) << "cannot load " << TINTRA_TEST_MODULE;
+    register_ = Entry<NoArgumentEntry>("DllRegisterServer");
+    unregister_ = Entry<NoArgumentEntry>("DllUnregisterServer");
+    can_unload_ = Entry<NoArgumentEntry>("DllCanUnloadNow");
+    get_class_object_ = Entry<GetClassObjectEntry>("DllGetClassObject");
+    ASSERT_TRUE(register_ && unregister_ && can_unload_ && get_class_object_);
+    ASSERT_EQ(register_(), S_OK);
+    OLECHAR path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(module_, path, MAX_PATH), 0u);
+    module_path_ = Narrow(path);
+  }
+  static void TearDownTestSuite() {
+    if (module_ != nullptr) FreeLibrary(module_);
+    CoUninitialize();
+  }
+  void SetUp() override { SetErrorInfo(0, nullptr); }
+
+  template <class F>
+  static F Entry(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+  }
+
+  static Text ClassKey() { return Text(OLESTR("CLSID\\")) + GuidText(CLSID_Tintra); }
+
+  static ITintra* CreateByProgId() {
+    CLSID clsid = {};
+    EXPECT_EQ(CLSIDFromProgID(OLESTR("TintraSrvr.Tintra"), &clsid), S_OK);
+    ITintra* tintra = nullptr;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ITintra, reinterpret_cast<void**>(&tintra)),
+              S_OK);
+    return tintra;
+  }
+
+  static HMODULE module_;
+  static std::string module_path_;
+  static NoArgumentEntry register_, unregister_, can_unload_;
+  static GetClassObjectEntry get_class_object_;
+};
+
+HMODULE Module::module_ = nullptr;
+std::string Module::module_path_;
+NoArgumentEntry Module::register_ = nullptr;
+NoArgumentEntry Module::unregister_ = nullptr;
+NoArgumentEntry Module::can_unload_ = nullptr;
+GetClassObjectEntry Module::get_class_object_ = nullptr;
+
+TEST_F(Module, RegistrationLeadsFromProgIdToTheModule) {
+  const std::string clsid = Narrow(GuidText(CLSID_Tintra));
+  EXPECT_EQ(ReadValue(OLESTR("TintraSrvr.Tintra"), nullptr), "Tintra Class");
+  EXPECT_EQ(ReadValue(OLESTR("TintraSrvr.Tintra\\CurVer"), nullptr), "TintraSrvr.Tintra.1");
+  EXPECT_EQ(ReadValue(OLESTR("TintraSrvr.Tintra\\CLSID"), nullptr), clsid);
+  EXPECT_EQ(ReadValue(OLESTR("TintraSrvr.Tintra.1"), nullptr), "Tintra Class");
+  EXPECT_EQ(ReadValue(OLESTR("TintraSrvr.Tintra.1\\CLSID"), nullptr), clsid);
+
+  const Text key = ClassKey();
+  EXPECT_EQ(ReadValue(key, nullptr), "Tintra Class");
+  EXPECT_EQ(ReadValue(key + OLESTR("\\ProgID"), nullptr), "TintraSrvr.Tintra.1");
+  EXPECT_EQ(ReadValue(key + OLESTR("\\VersionIndependentProgID"), nullptr), "TintraSrvr.Tintra");
+  EXPECT_TRUE(KeyExists(key + OLESTR("\\Programmable")));
+  EXPECT_EQ(ReadValue(key + OLESTR("\\InprocServer32"), nullptr), module_path_);
+  EXPECT_EQ(ReadValue(key + OLESTR("\\InprocServer32"), OLESTR("ThreadingModel")), "Apartment");
+  EXPECT_EQ(ReadValue(key + OLESTR("\\TypeLib"), nullptr), Narrow(GuidText(LIBID_TINTRASRVRLib)));
+
+  CLSID resolved = {};
+  EXPECT_EQ(CLSIDFromProgID(OLESTR("TintraSrvr.Tintra"), &resolved), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(resolved, CLSID_Tintra));
+  LPOLESTR prog_id = nullptr;
+  ASSERT_EQ(ProgIDFromCLSID(CLSID_Tintra, &prog_id), S_OK);
+  EXPECT_EQ(Narrow(prog_id), "TintraSrvr.Tintra.1");
+  CoTaskMemFree(prog_id);
+}
+
+TEST_F(Module, RegistrationRegistersTheTypeLibraryWithTheModuleFolderAsHelp) {
+  ITypeLib* library = nullptr;
+  ASSERT_EQ(LoadRegTypeLib(LIBID_TINTRASRVRLib, 1, 1, 0x409, &library), S_OK);
+  TLIBATTR* attributes = nullptr;
+  ASSERT_EQ(library->GetLibAttr(&attributes), S_OK);
+  EXPECT_EQ(attributes->wMajorVerNum, 1);
+  EXPECT_EQ(attributes->wMinorVerNum, 1);
+  EXPECT_EQ(attributes->lcid, 0x409u);
+  library->ReleaseTLibAttr(attributes);
+  library->Release();
+  const std::string folder = module_path_.substr(0, module_path_.find_last_of("/\\"));
+  EXPECT_EQ(ReadValue(Text(OLESTR("TypeLib\\")) + GuidText(LIBID_TINTRASRVRLib) + OLESTR("\\1.1\\HELPDIR"), nullptr),
+            folder);
+}
+
+TEST_F(Module, RegistrationIsIdempotentAndRewritesTheClassKey) {
+  HKEY stale = nullptr;
+  const Text stale_key = ClassKey() + OLESTR("\\Stale");
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, stale_key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                            nullptr, &stale, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(stale);
+  EXPECT_EQ(register_(), S_OK);
+  EXPECT_EQ(register_(), S_OK);
+  EXPECT_FALSE(KeyExists(stale_key)) << "the class key is deleted before it is written anew";
+  EXPECT_EQ(ReadValue(ClassKey() + OLESTR("\\InprocServer32"), OLESTR("ThreadingModel")), "Apartment");
+  EXPECT_EQ(ReadValue(OLESTR("TintraSrvr.Tintra\\CurVer"), nullptr), "TintraSrvr.Tintra.1");
+}
+
+TEST_F(Module, UnregistrationRemovesTheClassButNotTheClsidKey) {
+  ASSERT_EQ(unregister_(), S_OK);
+  EXPECT_FALSE(KeyExists(OLESTR("TintraSrvr.Tintra")));
+  EXPECT_FALSE(KeyExists(OLESTR("TintraSrvr.Tintra.1")));
+  EXPECT_FALSE(KeyExists(ClassKey()));
+  EXPECT_TRUE(KeyExists(OLESTR("CLSID")));
+  CLSID clsid = {};
+  EXPECT_TRUE(FAILED(CLSIDFromProgID(OLESTR("TintraSrvr.Tintra"), &clsid)));
+  ITypeLib* library = nullptr;
+  EXPECT_TRUE(FAILED(LoadRegTypeLib(LIBID_TINTRASRVRLib, 1, 1, 0x409, &library)));
+  if (library != nullptr) library->Release();
+  ASSERT_EQ(register_(), S_OK);  // the other tests (and any later ones) need it registered
+}
+
+TEST_F(Module, CreatesTheRootByProgId) {
+  ITintra* tintra = CreateByProgId();
+  ASSERT_NE(tintra, nullptr);
+  ISupportErrorInfo* support = nullptr;
+  ASSERT_EQ(tintra->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ITintra), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IKro), S_FALSE);
+  support->Release();
+  void* other = kSentinel;
+  EXPECT_EQ(tintra->QueryInterface(IID_IKros, &other), E_NOINTERFACE);
+  EXPECT_EQ(other, nullptr);
+  tintra->Release();
+}
+
+TEST_F(Module, OnlyTheRootIsCreatable) {
+  const CLSID* others[] = {&CLSID_Kros, &CLSID_Kro, &CLSID_Probes, &CLSID_Probe, &CLSID_OutputProbes, &CLSID_Memory};
+  for (const CLSID* clsid : others) {
+    SCOPED_TRACE(Narrow(GuidText(*clsid)));
+    void* factory = kSentinel;
+    EXPECT_EQ(get_class_object_(*clsid, IID_IClassFactory, &factory), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(factory, nullptr);
+  }
+  void* dispatch = kSentinel;
+  EXPECT_EQ(get_class_object_(CLSID_Tintra, IID_IDispatch, &dispatch), E_NOINTERFACE)
+      << "the class object is no IDispatch";
+  EXPECT_EQ(dispatch, nullptr);
+  EXPECT_EQ(get_class_object_(CLSID_Tintra, IID_IClassFactory, nullptr), E_POINTER);
+}
+
+TEST_F(Module, UnloadIsRefusedWhileAnObjectOrALockLives) {
+  ASSERT_EQ(can_unload_(), S_OK);
+  ITintra* tintra = CreateByProgId();
+  ASSERT_NE(tintra, nullptr);
+  EXPECT_EQ(can_unload_(), S_FALSE);
+  tintra->Release();
+  EXPECT_EQ(can_unload_(), S_OK);
+
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(CoGetClassObject(CLSID_Tintra, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+            S_OK);
+  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+  factory->Release();
+  EXPECT_EQ(can_unload_(), S_FALSE) << "the lock outlives the reference";
+  ASSERT_EQ(CoGetClassObject(CLSID_Tintra, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+            S_OK);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  factory->Release();
+  EXPECT_EQ(can_unload_(), S_OK);
+}
+
+// A controlling object for aggregation tests: counts its references, forwards other requests.
+class Outer : public IUnknown {
+ public:
+  STDMETHOD(QueryInterface)(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (IsEqualIID(riid, IID_IUnknown)) {
+      *object = static_cast<IUnknown*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return inner != nullptr ? inner->QueryInterface(riid, object) : E_NOINTERFACE;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return ++references; }
+  STDMETHOD_(ULONG, Release)() override { return --references; }
+  ULONG references = 1;
+  IUnknown* inner = nullptr;
+};
+
+TEST_F(Module, AggregationGivesTheInnerUnknown) {
+  Outer outer;
+  IUnknown* inner = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_Tintra, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                             reinterpret_cast<void**>(&inner)),
+            S_OK);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_NE(inner, static_cast<IUnknown*>(&outer));
+  outer.inner = inner;
+  const ULONG outer_references = outer.references;
+
+  ITintra* tintra = nullptr;
+  ASSERT_EQ(inner->QueryInterface(IID_ITintra, reinterpret_cast<void**>(&tintra)), S_OK);
+  EXPECT_EQ(outer.references, outer_references + 1);
+  IUnknown* identity = nullptr;
+  ASSERT_EQ(tintra->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+  EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
+  identity->Release();
+  tintra->Release();
+  EXPECT_EQ(outer.references, outer_references);
+  EXPECT_EQ(can_unload_(), S_FALSE);
+  EXPECT_EQ(inner->Release(), 0u);
+  EXPECT_EQ(can_unload_(), S_OK);
+
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(CoGetClassObject(CLSID_Tintra, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+            S_OK);
+  void* refused = kSentinel;
+  EXPECT_EQ(factory->CreateInstance(&outer, IID_ITintra, &refused), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(refused, nullptr);
+  factory->Release();
+}
+
+TEST_F(Module, GettersWithoutInstrumentsReportTheirErrors) {
+  ITintra* tintra = CreateByProgId();
+  ASSERT_NE(tintra, nullptr);
+  const std::string null_pointer = "SDK Command Error\n--null pointer\n--check program";
+  const std::string not_now = "SDK Command Error\n--cannot execute now\n--check context";
+
+  EXPECT_EQ(tintra->get_Kros(nullptr), E_POINTER);
+  ErrorSeen seen = TakeErrorInfo();
+  EXPECT_EQ(seen.description, null_pointer);
+  EXPECT_EQ(seen.source, "TintraSrvr.Tintra.1");
+  EXPECT_TRUE(IsEqualGUID(seen.guid, IID_ITintra));
+
+  IKros* kros = reinterpret_cast<IKros*>(kSentinel);
+  EXPECT_EQ(tintra->get_Kros(&kros), static_cast<HRESULT>(0x80040191));
+  EXPECT_EQ(kros, nullptr);
+  EXPECT_EQ(TakeErrorInfo().description, not_now);
+
+  EXPECT_EQ(tintra->get_SingleKro(nullptr), E_POINTER);
+  EXPECT_EQ(TakeErrorInfo().description, null_pointer);
+  IKro* kro = reinterpret_cast<IKro*>(kSentinel);
+  EXPECT_EQ(tintra->get_SingleKro(&kro), static_cast<HRESULT>(0x80040191));
+  EXPECT_EQ(kro, nullptr);
+  seen = TakeErrorInfo();
+  EXPECT_EQ(seen.description, not_now);
+  EXPECT_EQ(seen.source, "TintraSrvr.Tintra.1");
+  tintra->Release();
+}
+
+class LateBinding : public Module {
+ protected:
+  void SetUp() override {
+    Module::SetUp();
+    tintra_ = CreateByProgId();
+    ASSERT_NE(tintra_, nullptr);
+    ASSERT_EQ(tintra_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch_)), S_OK);
+  }
+  void TearDown() override {
+    if (dispatch_ != nullptr) dispatch_->Release();
+    if (tintra_ != nullptr) tintra_->Release();
+  }
+
+  DISPID IdOf(const OLECHAR* name) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    DISPID id = 12345;
+    const HRESULT hr = dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    return hr == S_OK ? id : (hr == DISP_E_UNKNOWNNAME ? DISPID_UNKNOWN : -12345);
+  }
+
+  ITintra* tintra_ = nullptr;
+  IDispatch* dispatch_ = nullptr;
+};
+
+TEST_F(LateBinding, NamesGiveTheInterfaceDispids) {
+  struct {
+    const OLECHAR* name;
+    DISPID id;
+  } const rows[] = {
+      {OLESTR("Kros"), 1}, {OLESTR("SingleKro"), 2}, {OLESTR("SetConfiguration"), 3}, {OLESTR("AutoConnect"), 4},
+      {OLESTR("kros"), 1},  // names are looked up without regard to case
+      {OLESTR("NoSuchMember"), DISPID_UNKNOWN},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Narrow(row.name));
+    EXPECT_EQ(IdOf(row.name), row.id);
+  }
+  UINT count = 0;
+  EXPECT_EQ(dispatch_->GetTypeInfoCount(&count), S_OK);
+  EXPECT_EQ(count, 1u);
+  ITypeInfo* info = reinterpret_cast<ITypeInfo*>(kSentinel);
+  EXPECT_EQ(dispatch_->GetTypeInfo(1, LOCALE_USER_DEFAULT, &info), DISP_E_BADINDEX);
+  EXPECT_EQ(info, nullptr);
+  ASSERT_EQ(dispatch_->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info), S_OK);
+  TYPEATTR* attributes = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
+  EXPECT_TRUE(IsEqualGUID(attributes->guid, IID_ITintra));
+  info->ReleaseTypeAttr(attributes);
+  info->Release();
+}
+
+TEST_F(LateBinding, FailingPropertyGetArrivesAsExceptionWithDescription) {
+  DISPPARAMS no_arguments = {nullptr, nullptr, 0, 0};
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO exception = {};
+  UINT arg_error = 0;
+  const HRESULT hr = dispatch_->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &no_arguments,
+                                       &result, &exception, &arg_error);
+  EXPECT_EQ(hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(exception.scode, static_cast<HRESULT>(0x80040191));
+  EXPECT_EQ(Narrow(exception.bstrDescription), "SDK Command Error\n--cannot execute now\n--check context");
+  EXPECT_EQ(Narrow(exception.bstrSource), "TintraSrvr.Tintra.1");
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrHelpFile);
+  VariantClear(&result);
+}
+
+TEST_F(LateBinding, UnknownMemberAndForeignThreadAreRefused) {
+  DISPPARAMS no_arguments = {nullptr, nullptr, 0, 0};
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(dispatch_->Invoke(99, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &no_arguments, &result, nullptr,
+                              nullptr),
+            DISP_E_MEMBERNOTFOUND);
+  HRESULT from_other_thread = S_OK;
+  std::thread([&] {
+    from_other_thread = dispatch_->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &no_arguments,
+                                          &result, nullptr, nullptr);
+  }).join();
+  EXPECT_EQ(from_other_thread, RPC_E_WRONG_THREAD);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#include "client_text.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace kro {
+
+std::string ToConsole(const OLECHAR* text) {
+  if (text == nullptr || *text == 0) return std::string();
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::string();
+  std::vector<char> buffer(static_cast<std::size_t>(bytes));
+  WideCharToMultiByte(CP_ACP, 0, text, -1, buffer.data(), bytes, nullptr, nullptr);
+  return std::string(buffer.data());
+}
+
+std::string GuidString(REFGUID guid) {
+  OLECHAR text[40] = {};
+  return StringFromGUID2(guid, text, 40) > 0 ? ToConsole(text) : std::string("?");
+}
+
+std::string HresultString(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<ULONG>(hr)));
+  return text;
+}
+
+ErrorText TakeErrorText() {
+  ErrorText result;
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK || info == nullptr) return result;
+  BSTR text = nullptr;
+  if (SUCCEEDED(info->GetDescription(&text))) result.description = ToConsole(text);
+  SysFreeString(text);
+  text = nullptr;
+  if (SUCCEEDED(info->GetSource(&text))) result.source = ToConsole(text);
+  SysFreeString(text);
+  info->Release();
+  return result;
+}
+
+}  // namespace kro
