@@ -23,8 +23,8 @@ windows: deps
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTINTRA_FUZZ=ON -DTINTRA_BUILD_TESTS=OFF -DTINTRA_BUILD_BENCH=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	  -DTINTRA_FUZZ=ON -DTINTRA_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_reply fuzz_receive
 
 test-linux: linux
 	cd $(LINUX_BUILD) && ctest --output-on-failure -j $(JOBS)

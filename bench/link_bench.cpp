@@ -1,0 +1,154 @@
+// One standard exchange against kro-sim through the real link: unpaced over a socket and over a
+// pty (exchanges per second, driver CPU time per exchange), and paced at 38400 baud against the
+// time its bytes need on the wire.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "kro_sim.h"
+#include "link/comm_port.h"
+#include "link/exchange.h"
+
+namespace {
+
+struct NoReports final : tintra::ErrorReporter {
+  long count = 0;
+  void ReportError(LONG, LONG) override { ++count; }
+};
+
+class Rig {
+ public:
+  enum class Link { UnixSocket, TcpSocket, Pty };
+
+  explicit Rig(Link link, bool paced = false, int baud = 38400, int probes = 1) {
+    char pattern[] = "/tmp/tintra-bench-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    setenv("TINTRA_DEVICES", dir_.c_str(), 1);
+    krosim::Config config;
+    config.pace = paced;
+    config.baud = baud;
+    config.probes.clear();
+    std::string outputs;
+    for (int i = 1; i <= probes; ++i) {
+      config.probes.push_back(krosim::default_probe(i));
+      outputs += static_cast<char>('0' + i);
+    }
+    config.output_list = outputs;
+    sim_ = std::make_unique<krosim::Simulator>(config);
+    CommParam p;
+    p.TimeOut = 15000;
+    if (link == Link::Pty) {
+      sim_->start_serial(dir_ + "/com1");
+      p.PortNO = 1;
+      p.PortID = OLESTR("COM1");
+      p.BaudRate = baud;
+      p.ByteSize = 7;
+      p.Parity = 2;
+      p.StopBits = 2;
+      p.RsOpenOption = 1;
+      p.RsIOOption = 1;
+    } else {
+      std::string address = sim_->start_usb(link == Link::UnixSocket ? "unix:" + dir_ + "/sim.sock" : "tcp:127.0.0.1:0");
+      std::ofstream(dir_ + "/usb1") << address << "\n";
+      p.PortNO = 1;
+      p.PortID = OLESTR("USB");
+    }
+    ok_ = port_.Open(p) == 0;
+  }
+  ~Rig() {
+    port_.Close();
+    sim_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  bool ok() const { return ok_; }
+  HRESULT Exchange(std::string_view command, Reply& reply, LONG lines = 1) {
+    return StandardExchange(port_, reporter_, command, lines, 5, reply);
+  }
+
+ private:
+  std::string dir_;
+  std::unique_ptr<krosim::Simulator> sim_;
+  CCommPort port_;
+  NoReports reporter_;
+  bool ok_ = false;
+};
+
+void RunExchanges(benchmark::State& state, Rig::Link link) {
+  Rig rig(link);
+  if (!rig.ok()) {
+    state.SkipWithError("the port did not open");
+    return;
+  }
+  Reply reply;
+  for (auto _ : state) {
+    if (rig.Exchange("IDO", reply) != S_OK) {
+      state.SkipWithError("exchange failed");
+      return;
+    }
+    benchmark::DoNotOptimize(reply.Field(1));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ExchangeUnixSocket(benchmark::State& state) { RunExchanges(state, Rig::Link::UnixSocket); }
+void BM_ExchangeTcpSocket(benchmark::State& state) { RunExchanges(state, Rig::Link::TcpSocket); }
+void BM_ExchangePty(benchmark::State& state) { RunExchanges(state, Rig::Link::Pty); }
+
+// Paced serial line: each exchange against the wire time of its bytes (11 bits a character:
+// start, 7 data, parity, 2 stop). The pty carries the command unpaced, so the ratio is given both
+// against all bytes and against the reply, the direction the simulator paces. Arguments: baud
+// rate, probes (reply lines; 1 runs "IDO", more run "MES" with one line per probe).
+void BM_ExchangePacedSerial(benchmark::State& state) {
+  const int baud = static_cast<int>(state.range(0));
+  const int probes = static_cast<int>(state.range(1));
+  Rig rig(Rig::Link::Pty, true, baud, probes);
+  if (!rig.ok()) {
+    state.SkipWithError("the port did not open");
+    return;
+  }
+  Reply reply;
+  const std::string command = probes == 1 ? "IDO" : "MES";
+  std::size_t replyBytes = 0;
+  double elapsed = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (rig.Exchange(command, reply, probes) != S_OK) {
+      state.SkipWithError("exchange failed");
+      return;
+    }
+    elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The reply's length: its last field's end and the carriage return.
+    const LONG last = reply.FieldCount() - 1;
+    replyBytes += static_cast<std::size_t>(reply.FieldOffset(last)) + reply.Field(last).size() + 1;
+  }
+  const double perCharacter = 11.0 / baud;
+  const double iterations = static_cast<double>(state.iterations());
+  const double wireAll = (static_cast<double>(replyBytes) + iterations * (command.size() + 1)) * perCharacter;
+  const double wireReply = static_cast<double>(replyBytes) * perCharacter;
+  state.counters["reply_bytes"] = static_cast<double>(replyBytes) / iterations;
+  state.counters["elapsed_ms"] = elapsed / iterations * 1e3;
+  state.counters["wire_ms"] = wireAll / iterations * 1e3;
+  state.counters["elapsed/wire"] = elapsed / wireAll;
+  state.counters["elapsed/reply_wire"] = elapsed / wireReply;
+}
+
+BENCHMARK(BM_ExchangeUnixSocket)->UseRealTime();
+BENCHMARK(BM_ExchangeTcpSocket)->UseRealTime();
+BENCHMARK(BM_ExchangePty)->UseRealTime();
+BENCHMARK(BM_ExchangePacedSerial)
+    ->Args({38400, 1})
+    ->Args({38400, 5})
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,185 @@
+// Bad replies on every link: each costs a clean port code or error reply, never a crash, a hang
+// past the time-out or a write out of bounds, and the next exchange is sound again.
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "e2e_fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// What a link makes of a bad reply: the exchange's result and its report.
+struct Outcome {
+  HRESULT hr;
+  Reports reports;
+};
+
+Outcome PortFailure(LONG code) { return {E_FAIL, {{200, code}}}; }
+const Outcome kSuccess{S_OK, {}};
+const Outcome kUnreadable{static_cast<HRESULT>(0x80040257), {{500, 99}}};
+
+struct BadReplyCase {
+  const char* name;
+  std::string bytes;
+  // Serial and a USB tty have no transfers, so a line without its carriage return never ends;
+  // a socket transfer ends by its length, and the port supplies the carriage return.
+  Outcome serial, socket, tty;
+};
+
+// LinkTest takes its link from GetParam(); this suite carries a pair, so it opens by hand.
+class BadReplyOnLink : public ::testing::TestWithParam<std::tuple<Link, BadReplyCase>> {
+ protected:
+  DeviceDir dir;
+  std::unique_ptr<krosim::Simulator> sim = std::make_unique<krosim::Simulator>();
+  CCommPort port;
+  RecordingReporter reporter;
+};
+
+TEST_P(BadReplyOnLink, CostsACleanCodeAndTheNextExchangeIsSound) {
+  const auto& [link, c] = GetParam();
+  const CommParam param = StartLink(link, *sim, dir, 200);
+  ASSERT_EQ(port.Open(param), 0);
+  sim->garbage_next("IDO", c.bytes);
+  const Outcome& expected = link == Link::Serial ? c.serial : link == Link::UsbTty ? c.tty : c.socket;
+  Reply reply;
+  EXPECT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, reply), expected.hr);
+  EXPECT_EQ(reporter.reports, expected.reports);
+
+  reporter.reports.clear();
+  Reply next;
+  ASSERT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, next), S_OK);
+  EXPECT_EQ(next.Field(1), "Kro-B2");
+  EXPECT_TRUE(reporter.reports.empty());
+}
+
+const BadReplyCase kBadReplies[] = {
+    {"Garbage", "\x01\x7f\xfe\xff~~"s, PortFailure(PORT_E_RS_TIMEOUT), kUnreadable, PortFailure(PORT_E_USB_RECEIVE)},
+    {"GarbageLine", "\x01\x7f\xfe\xff~~\r"s, kUnreadable, kUnreadable, kUnreadable},
+    {"Nuls", "\0\0\0\0\r"s, kUnreadable, kUnreadable, kUnreadable},
+    {"NulsInsideAGoodReply", "OK00\0\0Kro\r"s, kSuccess, kSuccess, kSuccess},
+    {"MissingCarriageReturn", "OK00,Kro-B2", PortFailure(PORT_E_RS_TIMEOUT), kSuccess,
+     PortFailure(PORT_E_USB_RECEIVE)},
+    {"LineFeedOnly", "OK00\n", PortFailure(PORT_E_RS_TIMEOUT), kSuccess, PortFailure(PORT_E_USB_RECEIVE)},
+    // Longer than the 256-byte buffer: serial fails the receive; USB reads the one chunk of
+    // 250 bytes its byte count asks for, which fits.
+    {"OverlongLine", "OK00," + std::string(400, '7') + "\r", PortFailure(PORT_E_RS_RECEIVE), kSuccess, kSuccess},
+    {"ExtraLines", "OK00,Kro-B2\rOK00,spare\rER99\r", kSuccess, kSuccess, kSuccess},
+};
+
+std::vector<std::tuple<Link, BadReplyCase>> AllBadReplies() {
+  std::vector<std::tuple<Link, BadReplyCase>> all;
+  for (Link link : {Link::Serial, Link::UsbUnix, Link::UsbTcp, Link::UsbTty}) {
+    for (const auto& c : kBadReplies) all.emplace_back(link, c);
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadReplyOnLink, ::testing::ValuesIn(AllBadReplies()),
+                         [](const auto& info) {
+                           return LinkName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
+
+class TooLong : public LinkTest {};
+
+TEST_P(TooLong, ReplyLongerThanTheCallersBufferIsAReceiveFailureNotAnOverflow) {
+  Start(kShortTimeOut);
+  sim->overlong_next("IDO", 600);
+  // A buffer smaller than the reply, with guard bytes behind it that must stay as they are.
+  Reply reply(64);
+  EXPECT_EQ(Run("IDO", reply, 1, 600), E_FAIL);
+  EXPECT_EQ(reporter.reports, (Reports{{200, ReceiveFailure(GetParam())}}));
+  ExpectIdentification();
+}
+
+TEST_P(TooLong, OverlongLineAsTheSimulatorSendsIt) {
+  Start(kShortTimeOut);
+  sim->overlong_next("IDO", 600);
+  Reply reply;
+  HRESULT hr = Run("IDO", reply);
+  if (IsUsb(GetParam())) {
+    EXPECT_EQ(hr, S_OK);  // the first 250 bytes, as the byte count asks
+  } else {
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(reporter.reports, (Reports{{200, PORT_E_RS_RECEIVE}}));
+  }
+  ExpectIdentification();
+}
+
+INSTANTIATE_FOR_EVERY_LINK(TooLong);
+
+// A peer that answers the presence probe and then hangs up in the middle of the next reply; the
+// simulator only drops a link before replying.
+TEST(DisconnectMidReply, SerialLineHangsUp) {
+  DeviceDir dir;
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  dir.LinkEntry("com2", name);
+  std::thread peer([&] {
+    std::string in;
+    char c;
+    while (read(master, &c, 1) == 1) {
+      in += c;
+      if (in == "A\r") {
+        (void)!write(master, "ER10\r", 5);
+        in.clear();
+      } else if (in == "IDO\r") {
+        (void)!write(master, "OK00,Kr", 7);
+        usleep(50000);
+        close(slave);
+        close(master);
+        return;
+      }
+    }
+  });
+  CCommPort port;
+  ASSERT_EQ(port.Open(SerialParam(2, 5000)), 0);
+  RecordingReporter reporter;
+  Reply reply;
+  EXPECT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, reply), E_FAIL);
+  EXPECT_EQ(reporter.reports, (Reports{{200, PORT_E_RS_RECEIVE}}));
+  peer.join();
+}
+
+TEST(DisconnectMidReply, UsbSocketCloses) {
+  DeviceDir dir;
+  const std::string path = dir.Entry("peer.sock");
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  dir.WriteEntry("usb1", "unix:" + path);
+  std::thread peer([&] {
+    int c = accept(listener, nullptr, nullptr);
+    char header[2];
+    if (read(c, header, 2) == 2) {
+      char command[64];
+      (void)!read(c, command, static_cast<unsigned char>(header[0]));
+      // A transfer of 20 bytes announced, 7 delivered.
+      (void)!write(c, "\x14\x00OK00,Kr", 9);
+    }
+    close(c);
+  });
+  CCommPort port;
+  ASSERT_EQ(port.Open(UsbParam(1, 5000)), 0);
+  RecordingReporter reporter;
+  Reply reply;
+  EXPECT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, reply), E_FAIL);
+  EXPECT_EQ(reporter.reports, (Reports{{200, PORT_E_USB_RECEIVE}}));
+  peer.join();
+  close(listener);
+}
+
+}  // namespace
