@@ -18,9 +18,12 @@ int Deadline::RemainingMs() const {
 namespace {
 
 Wait WaitFor(int fd, short events, int timeoutMs) {
-  for (;;) {
+  // A signal ends the poll early; the wait then goes on for the time left, not the whole
+  // time-out again, or signals arriving more often than the time-out would keep it waiting.
+  const Deadline deadline(timeoutMs);
+  for (bool first = true;; first = false) {
     pollfd p{fd, events, 0};
-    int n = poll(&p, 1, timeoutMs);
+    int n = poll(&p, 1, first || timeoutMs < 0 ? timeoutMs : deadline.RemainingMs());
     if (n > 0) {
       if (p.revents & POLLNVAL) return Wait::Failed;
       // A hang-up or an error is "ready": the read or write that follows reports it.
@@ -48,12 +51,17 @@ long ReadAvailable(int fd, char* destination, std::size_t capacity) {
 }
 
 bool DiscardInput(int fd) {
+  // Far more than any late reply; a peer that sends more without pause would keep the discard
+  // (and the command after it) from ever ending.
+  constexpr std::size_t kMostStaleBytes = 1 << 20;
   char scratch[512];
-  for (;;) {
+  for (std::size_t discarded = 0; discarded <= kMostStaleBytes;) {
     long n = ReadAvailable(fd, scratch, sizeof scratch);
     if (n == 0) return true;
     if (n < 0) return false;
+    discarded += static_cast<std::size_t>(n);
   }
+  return false;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t length, const Deadline& deadline, bool socket) {

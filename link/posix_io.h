@@ -28,7 +28,8 @@ Wait WaitWritable(int fd, int timeoutMs);
 // Reads what is there without waiting: the count (> 0), 0 when nothing is there, -1 on an error
 // or at the end of the stream.
 long ReadAvailable(int fd, char* destination, std::size_t capacity);
-// Throws away everything readable now. False when the stream has ended or failed.
+// Throws away everything readable now. False when the stream has ended or failed, or when it
+// goes on delivering far beyond any stale reply (a line that never falls silent).
 bool DiscardInput(int fd);
 // Writes all bytes before the deadline; `socket` avoids SIGPIPE on a closed peer.
 bool WriteAll(int fd, const char* data, std::size_t length, const Deadline& deadline, bool socket);

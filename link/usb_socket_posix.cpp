@@ -38,13 +38,26 @@ class SocketEndpoint final : public UsbEndpoint {
     unsigned char header[kTransferHeaderBytes];
     if (!posix_io::ReadExact(fd_, reinterpret_cast<char*>(header), sizeof header, deadline)) return -1;
     const std::size_t length = DecodeTransferLength(header);
-    // A transfer that does not fit is refused unread; the next Send discards it.
-    if (maxBytes < 0 || length > static_cast<std::size_t>(maxBytes)) return -1;
+    // A transfer that does not fit is refused, and read to its end: the next read (the next
+    // line of the same reply) must start at a transfer, not inside this one.
+    if (maxBytes < 0 || length > static_cast<std::size_t>(maxBytes)) {
+      Skip(length, deadline);
+      return -1;
+    }
     if (!posix_io::ReadExact(fd_, destination, length, deadline)) return -1;
     return static_cast<LONG>(length);
   }
 
  private:
+  void Skip(std::size_t length, const posix_io::Deadline& deadline) {
+    char scratch[512];
+    while (length > 0) {
+      const std::size_t part = length < sizeof scratch ? length : sizeof scratch;
+      if (!posix_io::ReadExact(fd_, scratch, part, deadline)) return;
+      length -= part;
+    }
+  }
+
   int fd_;
 };
 

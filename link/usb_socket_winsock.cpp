@@ -76,13 +76,26 @@ class WinsockEndpoint final : public UsbEndpoint {
     unsigned char header[kTransferHeaderBytes];
     if (!ReadExact(reinterpret_cast<char*>(header), sizeof header, deadline)) return -1;
     const std::size_t length = DecodeTransferLength(header);
-    // A transfer that does not fit is refused unread; the next Send discards it.
-    if (maxBytes < 0 || length > static_cast<std::size_t>(maxBytes)) return -1;
+    // A transfer that does not fit is refused, and read to its end: the next read (the next
+    // line of the same reply) must start at a transfer, not inside this one.
+    if (maxBytes < 0 || length > static_cast<std::size_t>(maxBytes)) {
+      Skip(length, deadline);
+      return -1;
+    }
     if (!ReadExact(destination, length, deadline)) return -1;
     return static_cast<LONG>(length);
   }
 
  private:
+  void Skip(std::size_t length, const Deadline& deadline) {
+    char scratch[512];
+    while (length > 0) {
+      const std::size_t part = length < sizeof scratch ? length : sizeof scratch;
+      if (!ReadExact(scratch, part, deadline)) return;
+      length -= part;
+    }
+  }
+
   bool ReadExact(char* destination, std::size_t length, const Deadline& deadline) {
     std::size_t done = 0;
     while (done < length) {
@@ -99,12 +112,16 @@ class WinsockEndpoint final : public UsbEndpoint {
   }
 
   bool Discard() {
+    // Far more than any late reply; a peer that sends more without pause would keep the discard
+    // (and the command after it) from ever ending.
+    constexpr std::size_t kMostStaleBytes = 1 << 20;
     char scratch[512];
-    for (;;) {
+    for (std::size_t discarded = 0; discarded <= kMostStaleBytes;) {
       int n = recv(socket_, scratch, sizeof scratch, 0);
-      if (n > 0) continue;
-      return n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK;
+      if (n <= 0) return n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK;
+      discarded += static_cast<std::size_t>(n);
     }
+    return false;
   }
 
   SOCKET socket_;

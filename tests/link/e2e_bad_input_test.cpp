@@ -182,4 +182,49 @@ TEST(DisconnectMidReply, UsbSocketCloses) {
   close(listener);
 }
 
+// A transfer longer than the chunk asks for is refused; the next receive of the same command (a
+// measurement's lines or a waveform arrive by several receives without a send between them)
+// must start at the next transfer, not read the refused one's bytes as a length and a reply.
+TEST(OversizedTransfer, IsDroppedWholeSoTheNextReceiveReadsTheNextTransfer) {
+  DeviceDir dir;
+  const std::string path = dir.Entry("peer.sock");
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  dir.WriteEntry("usb1", "unix:" + path);
+  std::thread peer([&] {
+    int c = accept(listener, nullptr, nullptr);
+    char header[2];
+    if (read(c, header, 2) == 2) {
+      char command[64];
+      (void)!read(c, command, static_cast<unsigned char>(header[0]));
+      // 300 bytes in one transfer, whose first bytes look like a transfer of "OK99\r"; then a
+      // sound transfer.
+      std::string oversized = "\x2c\x01"s + "\x05\x00OK99\r"s + std::string(293, 'z');
+      std::string sound = "\x07\x00OK00,1\r"s;
+      std::string both = oversized + sound;
+      (void)!write(c, both.data(), both.size());
+      while (read(c, header, 1) > 0) {
+      }
+    }
+    close(c);
+  });
+  CCommPort port;
+  ASSERT_EQ(port.Open(UsbParam(1, 5000)), 0);
+  ASSERT_EQ(port.Send("MES\r"), 0);
+  Reply first;
+  EXPECT_EQ(port.Receive(first.Data(), first.Capacity(), 1, 5), PORT_E_USB_RECEIVE);
+  Reply second;
+  ASSERT_EQ(port.Receive(second.Data(), second.Capacity(), 1, 5), 0);
+  second.Split(1);
+  EXPECT_EQ(second.Field(0), "OK00");
+  EXPECT_EQ(second.Field(1), "1");
+  port.Close();
+  peer.join();
+  close(listener);
+}
+
 }  // namespace
