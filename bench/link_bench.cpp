@@ -1,7 +1,12 @@
 // One standard exchange against kro-sim through the real link: unpaced over a socket and over a
 // pty (exchanges per second, driver CPU time per exchange), and paced at 38400 baud against the
-// time its bytes need on the wire.
+// time its bytes need on the wire, next to a bare client on the same line for the floor that the
+// simulator and the kernel's pty set.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -102,9 +107,26 @@ void BM_ExchangeTcpSocket(benchmark::State& state) { RunExchanges(state, Rig::Li
 void BM_ExchangePty(benchmark::State& state) { RunExchanges(state, Rig::Link::Pty); }
 
 // Paced serial line: each exchange against the wire time of its bytes (11 bits a character:
-// start, 7 data, parity, 2 stop). The pty carries the command unpaced, so the ratio is given both
-// against all bytes and against the reply, the direction the simulator paces. Arguments: baud
-// rate, probes (reply lines; 1 runs "IDO", more run "MES" with one line per probe).
+// start, 7 data, parity, 2 stop). The simulator hands over each reply character once its last bit
+// would be through, so the reply alone takes at least its wire time. The pty carries the command
+// unpaced, so the ratio is given both against all bytes and against the reply, the direction the
+// simulator paces. Arguments: baud rate, probes (reply lines; 1 runs "IDO", more run "MES" with
+// one line per probe).
+std::string PacedCommand(int probes) { return probes == 1 ? "IDO" : "MES"; }
+
+void ReportWireRatios(benchmark::State& state, int baud, std::size_t commandBytes, std::size_t replyBytes,
+                      double elapsed) {
+  const double perCharacter = 11.0 / baud;
+  const double iterations = static_cast<double>(state.iterations());
+  const double wireAll = (static_cast<double>(replyBytes) + iterations * static_cast<double>(commandBytes)) * perCharacter;
+  const double wireReply = static_cast<double>(replyBytes) * perCharacter;
+  state.counters["reply_bytes"] = static_cast<double>(replyBytes) / iterations;
+  state.counters["elapsed_ms"] = elapsed / iterations * 1e3;
+  state.counters["wire_ms"] = wireAll / iterations * 1e3;
+  state.counters["elapsed/wire"] = elapsed / wireAll;
+  state.counters["elapsed/reply_wire"] = elapsed / wireReply;
+}
+
 void BM_ExchangePacedSerial(benchmark::State& state) {
   const int baud = static_cast<int>(state.range(0));
   const int probes = static_cast<int>(state.range(1));
@@ -114,7 +136,7 @@ void BM_ExchangePacedSerial(benchmark::State& state) {
     return;
   }
   Reply reply;
-  const std::string command = probes == 1 ? "IDO" : "MES";
+  const std::string command = PacedCommand(probes);
   std::size_t replyBytes = 0;
   double elapsed = 0;
   for (auto _ : state) {
@@ -128,21 +150,68 @@ void BM_ExchangePacedSerial(benchmark::State& state) {
     const LONG last = reply.FieldCount() - 1;
     replyBytes += static_cast<std::size_t>(reply.FieldOffset(last)) + reply.Field(last).size() + 1;
   }
-  const double perCharacter = 11.0 / baud;
-  const double iterations = static_cast<double>(state.iterations());
-  const double wireAll = (static_cast<double>(replyBytes) + iterations * (command.size() + 1)) * perCharacter;
-  const double wireReply = static_cast<double>(replyBytes) * perCharacter;
-  state.counters["reply_bytes"] = static_cast<double>(replyBytes) / iterations;
-  state.counters["elapsed_ms"] = elapsed / iterations * 1e3;
-  state.counters["wire_ms"] = wireAll / iterations * 1e3;
-  state.counters["elapsed/wire"] = elapsed / wireAll;
-  state.counters["elapsed/reply_wire"] = elapsed / wireReply;
+  ReportWireRatios(state, baud, command.size() + 1, replyBytes, elapsed);
+}
+
+// The same paced exchange from a bare client: raw mode, one write, then poll and read until the
+// reply's last carriage return. What it measures above the wire time is the simulator's and the
+// kernel's part; the driver's own share is the difference to BM_ExchangePacedSerial.
+void BM_BareClientPacedSerial(benchmark::State& state) {
+  const int baud = static_cast<int>(state.range(0));
+  const int probes = static_cast<int>(state.range(1));
+  krosim::Config config;
+  config.pace = true;
+  config.baud = baud;
+  config.probes.clear();
+  for (int i = 1; i <= probes; ++i) {
+    config.probes.push_back(krosim::default_probe(i));
+    config.output_list += static_cast<char>('0' + i);
+  }
+  krosim::Simulator sim(config);
+  const int fd = open(sim.start_serial().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios raw{};
+  if (fd < 0 || tcgetattr(fd, &raw) != 0) {
+    if (fd >= 0) close(fd);
+    state.SkipWithError("the pty did not open");
+    return;
+  }
+  cfmakeraw(&raw);
+  tcsetattr(fd, TCSANOW, &raw);
+  const std::string command = PacedCommand(probes) + "\r";
+  std::size_t replyBytes = 0;
+  double elapsed = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    bool failed = write(fd, command.data(), command.size()) != static_cast<ssize_t>(command.size());
+    for (int lines = 0; !failed && lines < probes;) {
+      pollfd p{fd, POLLIN, 0};
+      char buffer[512];
+      const ssize_t n = poll(&p, 1, 15000) == 1 ? read(fd, buffer, sizeof buffer) : -1;
+      failed = n <= 0;
+      for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\r';
+      if (n > 0) replyBytes += static_cast<std::size_t>(n);
+    }
+    if (failed) {
+      close(fd);
+      state.SkipWithError("exchange failed");
+      return;
+    }
+    elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  close(fd);
+  ReportWireRatios(state, baud, command.size(), replyBytes, elapsed);
 }
 
 BENCHMARK(BM_ExchangeUnixSocket)->UseRealTime();
 BENCHMARK(BM_ExchangeTcpSocket)->UseRealTime();
 BENCHMARK(BM_ExchangePty)->UseRealTime();
 BENCHMARK(BM_ExchangePacedSerial)
+    ->Args({38400, 1})
+    ->Args({38400, 5})
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BareClientPacedSerial)
     ->Args({38400, 1})
     ->Args({38400, 5})
     ->Iterations(100)

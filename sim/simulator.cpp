@@ -1,14 +1,17 @@
 // The serving side of the simulator: one background thread polls the pty, the listening
 // sockets and the connected USB clients, and a wake-up eventfd for stop and new endpoints.
-// Commands go through `respond` under the state lock; the thread waits only in poll.
+// Commands go through `respond` under the state lock; the thread waits only in ppoll, whose
+// time-out carries the paced line's next character time to the nanosecond.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +23,7 @@
 #include "endpoints.h"
 #include "framing.h"
 #include "kro_sim.h"
+#include "pacing.h"
 
 namespace krosim {
 
@@ -38,10 +42,11 @@ struct Connection {
   bool discarding = false;    // serial: inside an overlong line
   std::size_t skip = 0;       // usb: bytes of an oversized transfer still to drop
   std::string out;            // bytes still to write
-  Clock::time_point not_before{};  // the instrument is measuring until then
-  bool pacing = false;        // serial output paced at the baud rate
-  Clock::time_point pace_start{};
-  std::size_t paced = 0;      // bytes written since pace_start
+  Clock::time_point not_before{};  // the instrument is measuring until then; the reply starts then
+  bool rate_known = false;    // the pacing rate of the reply in `out` has been chosen
+  int rate = 0;               // its rate in bit/s; 0: unpaced
+  std::size_t paced = 0;      // bytes of the reply written so far
+  bool blocked = false;       // the last write was short: wait for POLLOUT, not for the clock
   bool closed = false;
 };
 
@@ -112,8 +117,10 @@ struct Simulator::Impl {
     if (action.disconnect || action.bytes.empty()) return;
     c.out = c.serial ? action.bytes : usb_transfers(action.bytes);
     c.not_before = Clock::now() + std::chrono::milliseconds(action.busy_ms);
-    c.pacing = false;
+    c.rate_known = false;
+    c.rate = 0;
     c.paced = 0;
+    c.blocked = false;
   }
 
   void drop(Connection& c) {
@@ -163,29 +170,22 @@ struct Simulator::Impl {
   }
 
   // Writes what is due; returns the time of the next byte when output waits on the clock.
+  // Paced output follows the wire's schedule counted from the start of the reply, so a late
+  // wake-up sends the characters that fell due meanwhile and the reply still ends on time.
   std::optional<Clock::time_point> write_to(Connection& c) {
-    const auto now = Clock::now();
     if (c.out.empty()) return std::nullopt;
+    const auto now = Clock::now();
     if (now < c.not_before) return c.not_before;
+    if (!c.rate_known) {
+      c.rate = c.serial ? pacing_rate() : 0;  // one rate for the whole reply
+      c.rate_known = true;
+    }
     std::size_t allowed = c.out.size();
-    int rate = 0;
-    {
-      std::lock_guard lock(mutex);
-      if (c.serial && pace) rate = baud;
+    if (c.rate > 0) {
+      const std::size_t due = characters_sent(now - c.not_before, c.rate);
+      allowed = due > c.paced ? std::min(due - c.paced, c.out.size()) : 0;
     }
-    if (c.serial && rate == 0 && pace_at_line_rate()) rate = line_rate();
-    if (rate > 0) {
-      if (!c.pacing) {
-        c.pacing = true;
-        c.pace_start = now;
-        c.paced = 0;
-      }
-      // 11 bits a character: start, 7 data, parity, 2 stop.
-      const double elapsed = std::chrono::duration<double>(now - c.pace_start).count();
-      const auto due = static_cast<std::size_t>(elapsed * rate / 11.0) + 1;
-      allowed = due > c.paced ? due - c.paced : 0;
-      if (allowed > c.out.size()) allowed = c.out.size();
-    }
+    c.blocked = false;
     if (allowed > 0) {
       // MSG_NOSIGNAL: a USB client that left must not kill the process with SIGPIPE.
       const ssize_t n = c.serial ? ::write(c.fd, c.out.data(), allowed)
@@ -193,7 +193,10 @@ struct Simulator::Impl {
       if (n > 0) {
         c.out.erase(0, static_cast<std::size_t>(n));
         c.paced += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        c.blocked = static_cast<std::size_t>(n) < allowed;
+      } else if (n < 0 && errno == EAGAIN) {
+        c.blocked = true;
+      } else if (n < 0 && errno != EINTR) {
         if (c.serial) {
           c.out.clear();
         } else {
@@ -202,20 +205,19 @@ struct Simulator::Impl {
         return std::nullopt;
       }
     }
-    if (c.out.empty()) {
-      c.pacing = false;
-      return std::nullopt;
-    }
-    if (rate > 0) {
-      return c.pace_start + std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double>((c.paced + 1) * 11.0 / rate));
-    }
-    return std::nullopt;  // waits for POLLOUT
+    if (c.out.empty() || c.rate == 0 || c.blocked) return std::nullopt;  // done, or POLLOUT
+    return c.not_before + std::chrono::duration_cast<Clock::duration>(
+                              time_for_characters(c.paced + 1, c.rate));
   }
 
-  bool pace_at_line_rate() {
-    std::lock_guard lock(mutex);
-    return pace && baud == 0;
+  // The pacing rate of a serial reply: the fixed rate, the host's line rate, or 0 (unpaced).
+  int pacing_rate() {
+    {
+      std::lock_guard lock(mutex);
+      if (!pace) return 0;
+      if (baud > 0) return baud;
+    }
+    return line_rate();
   }
 
   // The speed the host gave the line with tcsetattr; 9600 when it is not a plain rate.
@@ -271,6 +273,8 @@ struct Simulator::Impl {
   }
 
   void run() {
+    // The default timer slack (50 us) would make every paced character late by up to that.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     while (true) {
       if (take_new_endpoints()) break;
       std::vector<pollfd> fds;
@@ -289,7 +293,9 @@ struct Simulator::Impl {
       auto events_for = [&](const Connection& c) {
         short ev = 0;
         if (c.in.size() < kMaxPendingInput) ev |= POLLIN;
-        if (!c.out.empty() && Clock::now() >= c.not_before && !(c.serial && c.pacing)) ev |= POLLOUT;
+        // Paced output waits on the clock, except when the line would not take what was due.
+        const bool paced = c.rate_known && c.rate > 0 && !c.blocked;
+        if (!c.out.empty() && Clock::now() >= c.not_before && !paced) ev |= POLLOUT;
         return ev;
       };
       const std::size_t serial_at = fds.size();
@@ -299,12 +305,19 @@ struct Simulator::Impl {
       const std::size_t clients_at = fds.size();
       for (const Connection& c : clients) fds.push_back({c.fd, events_for(c), 0});
 
-      int timeout = -1;
+      // The wait ends at the next due time itself (no rounding to milliseconds), or never when
+      // nothing waits on the clock: the wake-up eventfd brings stop requests and new endpoints.
+      timespec timeout{};
+      const timespec* wait_for = nullptr;
       if (next_due) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next_due - Clock::now());
-        timeout = wait.count() < 0 ? 0 : static_cast<int>(wait.count());
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(*next_due - Clock::now());
+        if (left.count() > 0) {
+          timeout.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
+          timeout.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+        }
+        wait_for = &timeout;
       }
-      const int ready = ::poll(fds.data(), fds.size(), timeout);
+      const int ready = ::ppoll(fds.data(), fds.size(), wait_for, nullptr);
       if (ready < 0 && errno != EINTR) break;
       if (ready <= 0) continue;
 
