@@ -150,6 +150,8 @@ class TermiosSerialTransport final : public SerialTransport {
       if (n < 0) return RS_RECEIVE_FAILED;  // hang-up or read error
       std::size_t taken = lines.Feed(scratch, static_cast<std::size_t>(n));
       port.pending.append(scratch + taken, static_cast<std::size_t>(n) - taken);
+      // A peer that never pauses must not stretch the receive past its time-out.
+      if (!lines.Complete() && deadline.Passed()) return lines.Overflowed() ? RS_RECEIVE_FAILED : RS_TIMEOUT;
     }
     return lines.Overflowed() ? RS_RECEIVE_FAILED : RS_OK;
   }
