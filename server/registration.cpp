@@ -3,6 +3,7 @@
 #include <ole2.h>
 
 #include <new>
+#include <string_view>
 
 #include "registration_table.h"
 
@@ -13,12 +14,6 @@ using Text = std::basic_string<OLECHAR>;
 
 HRESULT FromStatus(LSTATUS status) {
   return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
-}
-
-void ReplaceAll(Text& text, const OLECHAR* placeholder, const Text& value) {
-  const Text key(placeholder);
-  for (std::size_t at = text.find(key); at != Text::npos; at = text.find(key, at + value.size()))
-    text.replace(at, key.size(), value);
 }
 
 HRESULT WriteValue(const RegistryValue& entry, const RegistrationTexts& texts) {
@@ -50,11 +45,33 @@ Text FolderOf(const Text& path) {
 
 }  // namespace
 
+// One pass over the template: an inserted value is never searched again, so a module folder
+// whose name happens to contain a placeholder is written as it stands.
 Text ExpandPlaceholders(const OLECHAR* text, const RegistrationTexts& texts) {
-  Text expanded(text);
-  ReplaceAll(expanded, kModulePlaceholder, texts.module_path);
-  ReplaceAll(expanded, kClsidPlaceholder, texts.clsid);
-  ReplaceAll(expanded, kLibidPlaceholder, texts.libid);
+  const struct {
+    std::basic_string_view<OLECHAR> placeholder;
+    const Text& value;
+  } replacements[] = {
+      {kModulePlaceholder, texts.module_path},
+      {kClsidPlaceholder, texts.clsid},
+      {kLibidPlaceholder, texts.libid},
+  };
+  Text expanded;
+  for (std::basic_string_view<OLECHAR> rest(text); !rest.empty();) {
+    bool replaced = false;
+    for (const auto& replacement : replacements) {
+      if (rest.starts_with(replacement.placeholder)) {
+        expanded += replacement.value;
+        rest.remove_prefix(replacement.placeholder.size());
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) {
+      expanded += rest.front();
+      rest.remove_prefix(1);
+    }
+  }
   return expanded;
 }
 

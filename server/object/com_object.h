@@ -141,7 +141,7 @@ class ComObject final : private ModuleLockHolder, public T {
     if (FAILED(hr)) return hr;
     object->references_ = 1;
     hr = detail::RunFinalConstruct<T>(*object);
-    object->references_ = 0;
+    --object->references_;  // a reference the step kept for itself still counts
     if (hr != S_OK) {
       delete object;
       return hr;
@@ -222,7 +222,7 @@ class ComAggObject final : private ModuleLockHolder, public IUnknown {
     if (FAILED(hr)) return hr;
     object->references_ = 1;
     hr = detail::RunFinalConstruct<T>(object->contained_);
-    object->references_ = 0;
+    --object->references_;
     if (hr != S_OK) {
       delete object;
       return hr;

@@ -18,6 +18,8 @@ template <class T, class Itf, const IID* ItfIid>
 class DispatchImpl : public Itf {
  public:
   STDMETHOD(GetTypeInfoCount)(UINT* count) override {
+    HRESULT hr = Self().CheckApartment();
+    if (FAILED(hr)) return hr;
     if (count == nullptr) return E_POINTER;
     *count = 1;
     return S_OK;
@@ -26,6 +28,8 @@ class DispatchImpl : public Itf {
   STDMETHOD(GetTypeInfo)(UINT index, LCID, ITypeInfo** info) override {
     if (info == nullptr) return E_POINTER;
     *info = nullptr;
+    HRESULT hr = Self().CheckApartment();
+    if (FAILED(hr)) return hr;
     if (index != 0) return DISP_E_BADINDEX;
     return GetModuleTypeInfo(*ItfIid, info);
   }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -413,12 +414,31 @@ TEST_F(LateBinding, UnknownMemberAndForeignThreadAreRefused) {
   EXPECT_EQ(dispatch_->Invoke(99, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &no_arguments, &result, nullptr,
                               nullptr),
             DISP_E_MEMBERNOTFOUND);
-  HRESULT from_other_thread = S_OK;
-  std::thread([&] {
-    from_other_thread = dispatch_->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &no_arguments,
-                                          &result, nullptr, nullptr);
-  }).join();
-  EXPECT_EQ(from_other_thread, RPC_E_WRONG_THREAD);
+  // Every IDispatch call from a thread outside the object's apartment is refused.
+  UINT count = 0;
+  ITypeInfo* info = reinterpret_cast<ITypeInfo*>(kSentinel);
+  LPOLESTR names[] = {const_cast<LPOLESTR>(OLESTR("Kros"))};
+  DISPID id = 0;
+  const struct {
+    const char* call;
+    std::function<HRESULT()> run;
+  } calls[] = {
+      {"GetTypeInfoCount", [&] { return dispatch_->GetTypeInfoCount(&count); }},
+      {"GetTypeInfo", [&] { return dispatch_->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info); }},
+      {"GetIDsOfNames", [&] { return dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id); }},
+      {"Invoke",
+       [&] {
+         return dispatch_->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &no_arguments, &result,
+                                  nullptr, nullptr);
+       }},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.call);
+    HRESULT from_other_thread = S_OK;
+    std::thread([&] { from_other_thread = call.run(); }).join();
+    EXPECT_EQ(from_other_thread, RPC_E_WRONG_THREAD);
+  }
+  EXPECT_EQ(info, nullptr) << "a refused request still clears its out-pointer";
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ const IID DIID_TestEvents = {0x0b8a3f10, 0x1c2d, 0x4e5f, {0x80, 0x91, 0xa2, 0xb3
 // What the test class saw during its life, in order.
 std::vector<std::string> g_log;
 HRESULT g_construct_result = S_OK;
+// When set, the construction step keeps a reference to the object it builds (as a child holding
+// its parent would).
+bool g_keep_reference = false;
+ICounter* g_kept = nullptr;
 
 class CCounter : public tintra::ComObjectRoot, public ICounter, public tintra::SupportErrorInfoImpl<&IID_ICounter> {
  public:
@@ -53,8 +57,13 @@ class CCounter : public tintra::ComObjectRoot, public ICounter, public tintra::S
   HRESULT FinalConstruct() {
     // An interface request inside the construction step must not destroy the object.
     ICounter* self = nullptr;
-    if (SUCCEEDED(static_cast<ICounter*>(this)->QueryInterface(IID_ICounter, reinterpret_cast<void**>(&self))))
-      self->Release();
+    if (SUCCEEDED(static_cast<ICounter*>(this)->QueryInterface(IID_ICounter, reinterpret_cast<void**>(&self)))) {
+      if (g_keep_reference) {
+        g_kept = self;
+      } else {
+        self->Release();
+      }
+    }
     g_log.push_back("construct");
     return g_construct_result;
   }
@@ -70,6 +79,8 @@ class ObjectTemplate : public ::testing::Test {
   void SetUp() override {
     g_log.clear();
     g_construct_result = S_OK;
+    g_keep_reference = false;
+    g_kept = nullptr;
     locks_before_ = tintra::ModuleLockCount();
   }
   LONG locks_before_ = 0;
@@ -102,6 +113,18 @@ TEST_F(ObjectTemplate, FailedConstructionDestroysTheObjectAndPassesTheResultOn) 
     EXPECT_EQ(g_log, (std::vector<std::string>{"construct", "fields destroyed"}));
     EXPECT_EQ(tintra::ModuleLockCount(), locks_before_);
   }
+}
+
+TEST_F(ObjectTemplate, ReferenceKeptByTheConstructionStepStillCounts) {
+  g_keep_reference = true;
+  ICounter* counter = nullptr;
+  ASSERT_EQ(tintra::CreateInstance<CCounter>(IID_ICounter, reinterpret_cast<void**>(&counter)), S_OK);
+  ASSERT_NE(g_kept, nullptr);
+  ASSERT_EQ(counter->Release(), 1u) << "the kept reference holds the object";
+  EXPECT_EQ(g_log, std::vector<std::string>{"construct"});
+  EXPECT_EQ(g_kept->Release(), 0u);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"construct", "release step", "fields destroyed"}));
+  EXPECT_EQ(tintra::ModuleLockCount(), locks_before_);
 }
 
 TEST_F(ObjectTemplate, QueryInterfaceClearsOutPointerAndKeepsIdentity) {
