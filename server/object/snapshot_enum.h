@@ -1,6 +1,7 @@
-// An enumerator of counted items (CONNECTDATA, interface pointers) over a snapshot that holds
-// its own references; clones share the snapshot. Used for IEnumConnections and
-// IEnumConnectionPoints.
+// An enumerator over a snapshot that holds its own references to the items; clones share the
+// snapshot. CountedSnapshot serves counted items (CONNECTDATA, interface pointers) for
+// IEnumConnections and IEnumConnectionPoints; another snapshot class may stand in for it when
+// it offers size(), CopyOut(index, to) and ClearOut(item) (IEnumVARIANT does).
 #pragma once
 
 #include <windows.h>
@@ -41,16 +42,22 @@ class CountedSnapshot {
   CountedSnapshot& operator=(const CountedSnapshot&) = delete;
 
   ULONG size() const { return static_cast<ULONG>(items_.size()); }
-  const Item& operator[](ULONG index) const { return items_[index]; }
+  // Hands out item `index` with a reference of the receiver's own.
+  HRESULT CopyOut(ULONG index, Item* to) const {
+    *to = items_[index];
+    AddRefItem(*to);
+    return S_OK;
+  }
+  static void ClearOut(Item* item) { ReleaseItem(*item); }
 
  private:
   std::vector<Item> items_;
 };
 
-template <class Itf, const IID* ItfIid, class Item>
+template <class Itf, const IID* ItfIid, class Item, class SnapshotType = CountedSnapshot<Item>>
 class CSnapshotEnum : public ComObjectRoot, public Itf {
  public:
-  using Snapshot = CountedSnapshot<Item>;
+  using Snapshot = SnapshotType;
 
   static const InterfaceEntry<CSnapshotEnum>* InterfaceMap() {
     static const InterfaceEntry<CSnapshotEnum> map[] = {
@@ -78,8 +85,12 @@ class CSnapshotEnum : public ComObjectRoot, public Itf {
     if (count > 1 && fetched == nullptr) return E_INVALIDARG;
     ULONG done = 0;
     for (; done < count && position_ < snapshot_->size(); ++done, ++position_) {
-      items[done] = (*snapshot_)[position_];
-      AddRefItem(items[done]);
+      HRESULT hr = snapshot_->CopyOut(position_, &items[done]);
+      if (FAILED(hr)) {  // hand out all or nothing
+        for (ULONG i = 0; i < done; ++i) Snapshot::ClearOut(&items[i]);
+        position_ -= done;
+        return hr;
+      }
     }
     if (fetched != nullptr) *fetched = done;
     return done == count ? S_OK : S_FALSE;
@@ -106,7 +117,7 @@ class CSnapshotEnum : public ComObjectRoot, public Itf {
     return Create(snapshot_, position_, clone);
   }
 
- private:
+  // An enumerator at `position` of a snapshot made by the caller; *enumerator must be writable.
   static HRESULT Create(std::shared_ptr<const Snapshot> snapshot, ULONG position, Itf** enumerator) {
     ComObject<CSnapshotEnum>* created = nullptr;
     HRESULT hr = ComObject<CSnapshotEnum>::CreateInstance(&created);
@@ -118,6 +129,7 @@ class CSnapshotEnum : public ComObjectRoot, public Itf {
     return hr;
   }
 
+ private:
   std::shared_ptr<const Snapshot> snapshot_;
   ULONG position_ = 0;
 };
