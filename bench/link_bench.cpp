@@ -26,6 +26,19 @@ struct NoReports final : tintra::ErrorReporter {
   void ReportError(LONG, LONG) override { ++count; }
 };
 
+// The simulator for a run: `probes` attached probes, all of them output probes.
+krosim::Config SimConfig(bool paced, int baud, int probes) {
+  krosim::Config config;
+  config.pace = paced;
+  config.baud = baud;
+  config.probes.clear();
+  for (int i = 1; i <= probes; ++i) {
+    config.probes.push_back(krosim::default_probe(i));
+    config.output_list += static_cast<char>('0' + i);
+  }
+  return config;
+}
+
 class Rig {
  public:
   enum class Link { UnixSocket, TcpSocket, Pty };
@@ -34,17 +47,7 @@ class Rig {
     char pattern[] = "/tmp/tintra-bench-XXXXXX";
     dir_ = mkdtemp(pattern);
     setenv("TINTRA_DEVICES", dir_.c_str(), 1);
-    krosim::Config config;
-    config.pace = paced;
-    config.baud = baud;
-    config.probes.clear();
-    std::string outputs;
-    for (int i = 1; i <= probes; ++i) {
-      config.probes.push_back(krosim::default_probe(i));
-      outputs += static_cast<char>('0' + i);
-    }
-    config.output_list = outputs;
-    sim_ = std::make_unique<krosim::Simulator>(config);
+    sim_ = std::make_unique<krosim::Simulator>(SimConfig(paced, baud, probes));
     CommParam p;
     p.TimeOut = 15000;
     if (link == Link::Pty) {
@@ -159,15 +162,7 @@ void BM_ExchangePacedSerial(benchmark::State& state) {
 void BM_BareClientPacedSerial(benchmark::State& state) {
   const int baud = static_cast<int>(state.range(0));
   const int probes = static_cast<int>(state.range(1));
-  krosim::Config config;
-  config.pace = true;
-  config.baud = baud;
-  config.probes.clear();
-  for (int i = 1; i <= probes; ++i) {
-    config.probes.push_back(krosim::default_probe(i));
-    config.output_list += static_cast<char>('0' + i);
-  }
-  krosim::Simulator sim(config);
+  krosim::Simulator sim(SimConfig(true, baud, probes));
   const int fd = open(sim.start_serial().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   termios raw{};
   if (fd < 0 || tcgetattr(fd, &raw) != 0) {

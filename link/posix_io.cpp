@@ -1,7 +1,6 @@
 #include "link/posix_io.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -94,11 +93,6 @@ bool ReadExact(int fd, char* destination, std::size_t length, const Deadline& de
     if (WaitReadable(fd, deadline.RemainingMs()) != Wait::Ready) return false;
   }
   return true;
-}
-
-void SetNonBlocking(int fd) {
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 }  // namespace posix_io

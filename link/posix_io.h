@@ -36,6 +36,4 @@ bool WriteAll(int fd, const char* data, std::size_t length, const Deadline& dead
 // Reads exactly `length` bytes before the deadline.
 bool ReadExact(int fd, char* destination, std::size_t length, const Deadline& deadline);
 
-void SetNonBlocking(int fd);
-
 }  // namespace posix_io

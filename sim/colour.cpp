@@ -47,8 +47,13 @@ ColourTemperature colour_temperature(double x, double y) {
   const double v = 6 * y / d;
   // Coarse scan, then golden-section refinement around the best step.
   double best = 1000;
+  double best_distance = distance_sq(best, u, v);
   for (double T = 1000; T <= 15000; T += 50) {
-    if (distance_sq(T, u, v) < distance_sq(best, u, v)) best = T;
+    const double distance = distance_sq(T, u, v);
+    if (distance < best_distance) {
+      best = T;
+      best_distance = distance;
+    }
   }
   double lo = best - 50 < 1000 ? 1000 : best - 50;
   double hi = best + 50 > 15000 ? 15000 : best + 50;

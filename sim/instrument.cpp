@@ -31,21 +31,16 @@ Reply ok(std::string_view fields = {}) {
   return {line(s), 0};
 }
 
-std::string error_code(int code) {
-  std::string s = "ER";
-  s += static_cast<char>('0' + code / 10 % 10);
-  s += static_cast<char>('0' + code % 10);
-  return s;
-}
-
-Reply refuse(int code = kCodeInvalidCommand) { return {line(error_code(code)), 0}; }
-
 std::string two_digits(int v) {
   std::string s;
   s += static_cast<char>('0' + v / 10 % 10);
   s += static_cast<char>('0' + v % 10);
   return s;
 }
+
+std::string error_code(int code) { return "ER" + two_digits(code); }
+
+Reply refuse(int code = kCodeInvalidCommand) { return {line(error_code(code)), 0}; }
 
 bool attached(const InstrumentState& s, long p) {
   return p >= 1 && p <= kProbeCount && s.probes[p - 1].attached;
@@ -70,6 +65,8 @@ std::string range_text(double v) { return v > 9.95 ? fixed(v, 0) : fixed(v, 1); 
 
 bool is_colour_mode(int mode) { return mode == 0 || mode == 1 || mode == 5 || mode == 7; }
 bool is_analyzer_mode(int mode) { return mode >= 2 && mode <= 4; }
+// The modes of the Lvxy user calibration and its reference targets.
+bool is_lvxy_mode(int mode) { return mode == 0 || mode == 1 || mode == 5; }
 
 long serial_number(const std::string& serial) {
   long v = 0;
@@ -317,7 +314,7 @@ int target_index(std::string_view word) {
 
 Reply user_target(InstrumentState& s, std::string_view word,
                   const std::vector<std::string_view>& args) {
-  if (s.display_mode != 0 && s.display_mode != 1 && s.display_mode != 5) return refuse();
+  if (!is_lvxy_mode(s.display_mode)) return refuse();
   if (args.size() != 3) return refuse();
   auto x = parse_number(args[0]);
   auto y = parse_number(args[1]);
@@ -518,8 +515,7 @@ Reply handle_command(InstrumentState& s, std::string_view command) {
     auto on = int_arg(args, 0, 0, 1);
     if (!on || args.size() != 1) return refuse();
     if (*on == 1) {
-      const bool lvxy_mode = s.display_mode == 0 || s.display_mode == 1 || s.display_mode == 5;
-      if (!lvxy_mode || s.channel == 0) return refuse();
+      if (!is_lvxy_mode(s.display_mode) || s.channel == 0) return refuse();
       s.user_cal_mode = 1;
     } else {
       s.user_cal_mode = 0;
