@@ -11,7 +11,8 @@
 
 namespace {
 
-// An in-process server this process has loaded; the registry is not asked again for it.
+// An in-process server this process has loaded: its module and exports are reused, while its
+// registration is read anew at every activation.
 struct Server {
   HMODULE module;
   LPFNGETCLASSOBJECT getClassObject;

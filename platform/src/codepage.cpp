@@ -4,6 +4,8 @@
 // Wide characters without a 1252 byte become the default character ('?'); no best-fit mapping.
 #include <platform/automation.h>
 
+#include "text_utf8.h"
+
 #include <array>
 #include <string>
 
@@ -40,101 +42,6 @@ PageKind Classify(UINT codePage) {
     default:
       return PageKind::kUnsupported;
   }
-}
-
-// Decodes UTF-8; each maximal ill-formed subsequence becomes one U+FFFD (or fails when strict).
-bool DecodeUtf8(const BYTE *s, std::size_t n, bool strict, WideText &out) {
-  std::size_t i = 0;
-  while (i < n) {
-    BYTE b = s[i];
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    int need = 0;
-    char32_t cp = 0;
-    BYTE low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      cp = b & 0x0F;
-      if (b == 0xE0) low = 0xA0;   // no overlong forms
-      if (b == 0xED) high = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      cp = b & 0x07;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    }
-    std::size_t used = 1;
-    bool ok = need > 0;
-    for (int k = 0; ok && k < need; ++k) {
-      if (i + used >= n) {
-        ok = false;
-        break;
-      }
-      BYTE c = s[i + used];
-      BYTE lo = k == 0 ? low : 0x80, hi = k == 0 ? high : 0xBF;
-      if (c < lo || c > hi) {
-        ok = false;
-        break;
-      }
-      cp = cp << 6 | (c & 0x3F);
-      ++used;
-    }
-    if (!ok) {
-      if (strict) return false;
-      out.push_back(0xFFFD);
-      i += used;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<OLECHAR>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<OLECHAR>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<OLECHAR>(cp));
-    }
-    i += used;
-  }
-  return true;
-}
-
-void AppendUtf8(char32_t cp, std::string &out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | cp >> 6));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | cp >> 12));
-    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | cp >> 18));
-    out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Encodes UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD (or fails when strict).
-bool EncodeUtf8(const OLECHAR *s, std::size_t n, bool strict, std::string &out) {
-  for (std::size_t i = 0; i < n; ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      if (strict) return false;
-      c = 0xFFFD;
-    }
-    AppendUtf8(c, out);
-  }
-  return true;
 }
 
 // Copies a finished conversion out with the size rules both directions share: a zero-sized
@@ -183,7 +90,8 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int 
     WideText converted;
     converted.reserve(length);
     if (page == PageKind::kUtf8) {
-      if (!DecodeUtf8(bytes, length, (dwFlags & MB_ERR_INVALID_CHARS) != 0, converted)) {
+      if (!platform_text::DecodeUtf8(std::string_view(lpMultiByteStr, length), (dwFlags & MB_ERR_INVALID_CHARS) != 0,
+                                     converted)) {
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
       }
@@ -230,7 +138,8 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int 
     std::string converted;
     converted.reserve(length);
     if (page == PageKind::kUtf8) {
-      if (!EncodeUtf8(lpWideCharStr, length, (dwFlags & WC_ERR_INVALID_CHARS) != 0, converted)) {
+      if (!platform_text::EncodeUtf8(std::u16string_view(lpWideCharStr, length), (dwFlags & WC_ERR_INVALID_CHARS) != 0,
+                                     converted)) {
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
       }

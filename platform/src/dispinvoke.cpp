@@ -112,20 +112,7 @@ HRESULT DefaultValue(const PlatformParamInfo &p, VARIANT &out) {
     return S_OK;
   }
   VARIANT value;
-  VariantInit(&value);
-  switch (p.defaultType) {
-    case VT_I2: value.vt = VT_I2; value.iVal = static_cast<SHORT>(p.defaultInteger); break;
-    case VT_I4: value.vt = VT_I4; value.lVal = p.defaultInteger; break;
-    case VT_BOOL: value.vt = VT_BOOL; value.boolVal = p.defaultInteger ? VARIANT_TRUE : VARIANT_FALSE; break;
-    case VT_R4: value.vt = VT_R4; value.fltVal = static_cast<FLOAT>(p.defaultReal); break;
-    case VT_R8: value.vt = VT_R8; value.dblVal = p.defaultReal; break;
-    case VT_BSTR:
-      value.bstrVal = SysAllocString(p.defaultString ? p.defaultString : OLESTR(""));
-      if (value.bstrVal == nullptr) return E_OUTOFMEMORY;
-      value.vt = VT_BSTR;
-      break;
-    default: return DISP_E_TYPEMISMATCH;
-  }
+  if (HRESULT made = DefaultVariant(p, value); FAILED(made)) return made;
   HRESULT hr = p.type.vt == VT_VARIANT ? VariantCopy(&out, &value) : VariantChangeType(&out, &value, 0, p.type.vt);
   VariantClear(&value);
   return hr;

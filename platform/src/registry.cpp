@@ -16,6 +16,9 @@ using platform_registry::ChangeRegistry;
 using platform_registry::FindKey;
 using platform_registry::Key;
 using platform_registry::KeyPath;
+using platform_registry::kMaxDepth;
+using platform_registry::kMaxKeyNameLength;
+using platform_registry::kMaxValueNameLength;
 using platform_registry::ReadRegistry;
 
 struct platform_hkey {
@@ -24,10 +27,6 @@ struct platform_hkey {
 };
 
 namespace {
-
-constexpr std::size_t kMaxKeyNameLength = 255;
-constexpr std::size_t kMaxValueNameLength = 16383;
-constexpr std::size_t kMaxDepth = 512;
 
 const platform_hkey kClassesRoot{{}, KEY_ALL_ACCESS};
 

@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::string_view kHeader = "tintra-registry 1";
 constexpr char kHexDigits[] = "0123456789abcdef";
-// The system's limits: a key name part of 255 characters, a value name of 16383, 512 levels.
-constexpr std::size_t kMaxKeyNameLength = 255;
-constexpr std::size_t kMaxValueNameLength = 16383;
-constexpr std::size_t kMaxDepth = 512;
 
 void AppendQuoted(std::string &out, std::u16string_view text) {
   out.push_back('"');

@@ -11,6 +11,11 @@
 
 namespace platform_registry {
 
+// The system's limits: a key name part of 255 characters, a value name of 16383, 512 levels.
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxValueNameLength = 16383;
+constexpr std::size_t kMaxDepth = 512;
+
 // Orders names with ASCII letters folded; 0 means "the same name".
 int CompareNames(std::u16string_view a, std::u16string_view b);
 

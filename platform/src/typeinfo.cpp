@@ -55,7 +55,9 @@ void FillTypeDesc(TYPEDESC &top, const PlatformTypeRef &t, TYPEDESC *&pool, cons
   if (t.vt == VT_USERDEFINED) cur->hreftype = source.RefTo(t.typeIndex, false);
 }
 
-void FillDefault(VARIANT &v, const PlatformParamInfo &p) {
+}  // namespace
+
+HRESULT DefaultVariant(const PlatformParamInfo &p, VARIANT &v) {
   VariantInit(&v);
   switch (p.defaultType) {
     case VT_I2: v.vt = VT_I2; v.iVal = static_cast<SHORT>(p.defaultInteger); break;
@@ -65,13 +67,13 @@ void FillDefault(VARIANT &v, const PlatformParamInfo &p) {
     case VT_R8: v.vt = VT_R8; v.dblVal = p.defaultReal; break;
     case VT_BSTR:
       v.bstrVal = SysAllocString(p.defaultString ? p.defaultString : OLESTR(""));
-      if (v.bstrVal) v.vt = VT_BSTR;
+      if (v.bstrVal == nullptr) return E_OUTOFMEMORY;
+      v.vt = VT_BSTR;
       break;
-    default: break;
+    default: return DISP_E_TYPEMISMATCH;
   }
+  return S_OK;
 }
-
-}  // namespace
 
 TypeInfoImpl::TypeInfoImpl(TypeLibImpl *lib, UINT index, bool vtable_view)
     : lib_(lib), index_(index), vtable_view_(vtable_view), data_(&lib->Data().types[index]) {
@@ -219,7 +221,7 @@ HRESULT STDMETHODCALLTYPE TypeInfoImpl::GetFuncDesc(UINT index, FUNCDESC **ppFun
     if (param.flags & PARAMFLAG_FHASDEFAULT) {
       PARAMDESCEX *ex = defaults_pool++;
       ex->cBytes = sizeof(PARAMDESCEX);
-      FillDefault(ex->varDefaultValue, param);
+      DefaultVariant(param, ex->varDefaultValue);  // a default it cannot make stays VT_EMPTY
       elems[p].paramdesc.pparamdescex = ex;
     }
   }

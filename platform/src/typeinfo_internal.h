@@ -67,8 +67,6 @@ class TypeInfoImpl final : public ITypeInfo {
   // The kind this view reports (a dual interface's dispatch view is TKIND_DISPATCH).
   TYPEKIND Kind() const;
   bool IsDualDispatchView() const;
-  // The functions in the order this view lists them.
-  const std::vector<VisibleFunc> &Funcs() const { return funcs_; }
   // The first function with this member id that answers one of the invoke flags, or null.
   const PlatformFuncInfo *FindFunc(MEMBERID memid, WORD invoke_flags) const;
 
@@ -131,6 +129,10 @@ TypeLibImpl &Stdole();
 // Index of IUnknown / IDispatch in Stdole().
 constexpr INT kStdoleIUnknown = 0;
 constexpr INT kStdoleIDispatch = 1;
+
+// A parameter's declared default as a VARIANT (VT_EMPTY when it cannot be made): E_OUTOFMEMORY,
+// or DISP_E_TYPEMISMATCH for a default type descriptions do not use.
+HRESULT DefaultVariant(const PlatformParamInfo &p, VARIANT &out);
 
 // Checks a description from a module before it is trusted: counts, pointers, indexes.
 bool DescriptionIsSound(const PlatformTypeLib *data);
