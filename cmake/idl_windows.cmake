@@ -5,7 +5,8 @@
 # and TINTRA_TYPELIB, the path of TintraSrvr.tlb (TYPELIB 1 of the module's resources).
 include_guard(GLOBAL)
 
-find_program(TINTRA_WIDL widl REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/widl.cmake)
+tintra_require_widl()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(TINTRA_IDL_SOURCE ${PROJECT_SOURCE_DIR}/server/TintraSrvr.idl)
@@ -14,20 +15,10 @@ set(TINTRA_IDL_HEADER ${TINTRA_IDL_DIR}/TintraSrvr.h)
 set(TINTRA_IDL_GUIDS ${TINTRA_IDL_DIR}/TintraSrvr_i.c)
 set(TINTRA_TYPELIB ${TINTRA_IDL_DIR}/TintraSrvr.tlb)
 
-# oaidl.idl and ocidl.idl come with the Wine development headers, stdole2.tlb with Wine itself.
-find_path(TINTRA_WIDL_INCLUDE oaidl.idl
-  PATHS /usr/include/wine/wine/windows /usr/include/wine/windows
-  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_path(TINTRA_WIDL_TLB_DIR stdole2.tlb
-  PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows
-        /usr/lib64/wine/x86_64-windows
-  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-set(tintra_widl_flags -m64 --nostdinc -I ${TINTRA_WIDL_INCLUDE} -L ${TINTRA_WIDL_TLB_DIR})
-
 add_custom_command(
   OUTPUT ${TINTRA_IDL_HEADER} ${TINTRA_IDL_GUIDS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TINTRA_IDL_DIR}
-  COMMAND ${TINTRA_WIDL} ${tintra_widl_flags}
+  COMMAND ${TINTRA_WIDL} ${TINTRA_WIDL_FLAGS}
           -h -H ${TINTRA_IDL_HEADER} -u -U ${TINTRA_IDL_GUIDS} ${TINTRA_IDL_SOURCE}
   DEPENDS ${TINTRA_IDL_SOURCE}
   COMMENT "widl: TintraSrvr.h, TintraSrvr_i.c"
@@ -40,7 +31,7 @@ set(tintra_raw_tlb ${TINTRA_IDL_DIR}/widl/TintraSrvr.tlb)
 add_custom_command(
   OUTPUT ${TINTRA_TYPELIB}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TINTRA_IDL_DIR}/widl
-  COMMAND ${TINTRA_WIDL} ${tintra_widl_flags} -t -T ${tintra_raw_tlb} ${TINTRA_IDL_SOURCE}
+  COMMAND ${TINTRA_WIDL} ${TINTRA_WIDL_FLAGS} -t -T ${tintra_raw_tlb} ${TINTRA_IDL_SOURCE}
   COMMAND Python3::Interpreter ${tintra_tlb_unescape} ${tintra_raw_tlb} ${TINTRA_TYPELIB}
   DEPENDS ${TINTRA_IDL_SOURCE} ${tintra_tlb_unescape}
   COMMENT "widl: TintraSrvr.tlb"
