@@ -4,13 +4,13 @@
 set -eu
 
 build=${1:?usage: scripts/demo.sh BUILD_DIR}
-module=$(realpath "$build/TintraSrvr.so")
-for program in tintra-regsvr kro; do
-  if [ ! -x "$build/$program" ]; then
-    echo "demo: $build/$program is missing; build first" >&2
+for file in TintraSrvr.so tintra-regsvr kro; do
+  if [ ! -e "$build/$file" ]; then
+    echo "demo: $build/$file is missing; build first (make demo does)" >&2
     exit 1
   fi
 done
+module=$(realpath "$build/TintraSrvr.so")
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -19,7 +19,17 @@ TINTRA_REGISTRY=$scratch/registry
 export TINTRA_REGISTRY
 
 echo "== registering $module"
+echo "   (in the throwaway registry $TINTRA_REGISTRY)"
 "$build/tintra-regsvr" "$module"
 echo
 echo "== kro info"
+echo "   (three calls fail below: expected before an instrument is configured, see the end)"
 "$build/kro" info
+cat <<'EOF'
+
+== what the failures above mean
+Kros, SingleKro and the late-bound get of Kros fail with 0x80040191, "cannot execute now", and
+that is the expected answer of a working module: no instrument is configured yet. Kros answers
+once SetConfiguration has configured the instruments, SingleKro once AutoConnect has found one.
+Every other line (the ProgID found, the object created, the names bound) shows the module at work.
+EOF
