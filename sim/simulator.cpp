@@ -33,7 +33,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxUsbClients = 8;
 constexpr std::size_t kReadChunk = 4096;
-constexpr std::size_t kMaxPendingInput = 16384;  // beyond this, input waits in the kernel
+// Unanswered input kept per link; beyond this it waits in the kernel until the replies before
+// it have gone out (the host is not reading them).
+constexpr std::size_t kMaxPendingInput = 16384;
 
 struct Connection {
   bool serial = false;
@@ -149,12 +151,27 @@ struct Simulator::Impl {
     c.closed = true;
   }
 
+  // Carries out buffered commands until one has a reply to send or none is left.
   void process_input(Connection& c) {
     while (!c.closed && c.out.empty()) {
       Extracted e = c.serial ? take_serial_command(c.in, c.discarding)
                              : take_usb_command(c.in, c.skip);
       if (e.kind == Extracted::Kind::None) return;
       execute(c, e);
+    }
+  }
+
+  // Answers every complete command buffered on `c`, one after the other as the instrument
+  // does: a command is carried out once the reply before it has gone out. Stops when a reply
+  // waits on the clock (measuring, pacing) or on the peer (POLLOUT), and returns when the clock
+  // is due; input that arrives meanwhile stays buffered, so commands sent together are all
+  // answered without waiting for more bytes.
+  std::optional<Clock::time_point> serve(Connection& c) {
+    while (true) {
+      process_input(c);
+      if (c.closed || c.out.empty()) return std::nullopt;
+      const auto due = write_to(c);
+      if (c.closed || !c.out.empty()) return due;
     }
   }
 
@@ -280,9 +297,7 @@ struct Simulator::Impl {
       std::vector<pollfd> fds;
       std::optional<Clock::time_point> next_due;
       auto consider = [&](Connection& c) {
-        process_input(c);
-        if (c.closed) return;
-        auto due = write_to(c);
+        const auto due = serve(c);
         if (due && (!next_due || *due < *next_due)) next_due = due;
       };
       if (serial_conn.fd >= 0) consider(serial_conn);
