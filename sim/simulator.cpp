@@ -69,6 +69,7 @@ struct Simulator::Impl {
   bool new_pty = false;
   Pty pending_pty;
   std::optional<std::string> link_path;
+  std::vector<EndpointLock> link_locks;  // the link paths this simulator serves
   bool stopping = false;
 
   // Owned by the serving thread once started.
@@ -380,6 +381,8 @@ struct Simulator::Impl {
     listeners.clear();
     new_listeners.clear();
     if (link_path) remove_link(*link_path, pty.slave_path);
+    for (EndpointLock& l : link_locks) unlock_endpoint(l);
+    link_locks.clear();
     close_pty(pty);
     close_pty(pending_pty);
     serial_conn = Connection{};
@@ -459,23 +462,32 @@ Simulator::~Simulator() {
 }
 
 std::string Simulator::start_serial(const std::optional<std::string>& link_path) {
-  Pty p = open_pty();
-  std::string result = p.slave_path;
+  if (link_path && link_path->empty()) throw std::runtime_error("the link path is empty");
+  EndpointLock claim;
+  if (link_path) claim = lock_endpoint(*link_path);  // before anything at the path is touched
+  Pty p;
+  std::string result;
   try {
+    p = open_pty();
+    result = p.slave_path;
     if (link_path) {
       make_link(*link_path, p.slave_path);
       result = *link_path;
     }
   } catch (...) {
     close_pty(p);
+    unlock_endpoint(claim);
     throw;
   }
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->stopping) {
+      if (link_path) remove_link(*link_path, p.slave_path);
       close_pty(p);
+      unlock_endpoint(claim);
       throw std::runtime_error("simulator stopped");
     }
+    if (claim.fd >= 0) impl_->link_locks.push_back(claim);
     if (impl_->new_pty) close_pty(impl_->pending_pty);
     impl_->pending_pty = p;
     impl_->new_pty = true;
