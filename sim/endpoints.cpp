@@ -24,6 +24,53 @@ namespace {
   throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+// 0 when something accepts connections on the socket file at `path`, else the errno of the
+// attempt: ECONNREFUSED means nobody listens there any more.
+int connect_error(const sockaddr_un& a) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return errno;
+  const int result = connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 ? 0 : errno;
+  ::close(fd);
+  return result == EAGAIN || result == EINPROGRESS ? 0 : result;  // a full backlog: alive
+}
+
+// The UNIX socket branch of listen_usb: claims PATH, clears away a socket file nobody serves,
+// binds. Everything taken is given back when a step fails.
+void bind_unix(Listener& l, const std::string& path, const std::string& address) {
+  sockaddr_un a{};
+  if (path.empty() || path.size() >= sizeof a.sun_path) {
+    throw std::runtime_error("USB endpoint address " + address + ": bad socket path");
+  }
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  l.lock = lock_endpoint(path);
+  try {
+    struct stat st{};
+    if (lstat(path.c_str(), &st) == 0) {
+      if (!S_ISSOCK(st.st_mode)) {
+        throw std::runtime_error(path + " exists and is not a socket");
+      }
+      const int probe = connect_error(a);
+      if (probe == 0) {
+        throw std::runtime_error(path + " is served by another program; it is left alone");
+      }
+      if (probe != ECONNREFUSED && probe != ENOENT) {
+        errno = probe;
+        fail("cannot tell whether " + path + " is still served");
+      }
+      ::unlink(path.c_str());  // a stale socket of an earlier run
+    }
+    l.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (l.fd < 0) fail("socket");
+    if (bind(l.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) fail("bind " + path);
+  } catch (...) {
+    close_listener(l);
+    throw;
+  }
+  l.unix_path = path;
+  l.address = "unix:" + path;
+}
+
 }  // namespace
 
 void set_nonblocking(int fd) {
@@ -115,6 +162,10 @@ Listener listen_usb(const std::string& address) {
     if (bind(l.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
       const int e = errno;
       ::close(l.fd);
+      if (e == EADDRINUSE) {
+        throw std::runtime_error(address + " is in use (another kro-sim or another program "
+                                 "listens there)");
+      }
       errno = e;
       fail("bind " + address);
     }
@@ -123,29 +174,7 @@ Listener listen_usb(const std::string& address) {
     l.address = "tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port));
   } else {
     const std::string path = address.rfind("unix:", 0) == 0 ? address.substr(5) : address;
-    sockaddr_un a{};
-    if (path.empty() || path.size() >= sizeof a.sun_path) {
-      throw std::runtime_error("USB endpoint address " + address + ": bad socket path");
-    }
-    struct stat st{};
-    if (lstat(path.c_str(), &st) == 0) {
-      if (!S_ISSOCK(st.st_mode)) {
-        throw std::runtime_error(path + " exists and is not a socket");
-      }
-      ::unlink(path.c_str());  // a stale socket of an earlier run
-    }
-    l.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (l.fd < 0) fail("socket");
-    a.sun_family = AF_UNIX;
-    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
-    if (bind(l.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      const int e = errno;
-      ::close(l.fd);
-      errno = e;
-      fail("bind " + path);
-    }
-    l.unix_path = path;
-    l.address = "unix:" + path;
+    bind_unix(l, path, address);
   }
   if (listen(l.fd, 8) != 0) {
     const int e = errno;
@@ -162,6 +191,7 @@ void close_listener(Listener& l) {
   l.fd = -1;
   if (!l.unix_path.empty()) ::unlink(l.unix_path.c_str());
   l.unix_path.clear();
+  unlock_endpoint(l.lock);
 }
 
 }  // namespace krosim

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "endpoint_lock.h"
+
 namespace krosim {
 
 struct Pty {
@@ -27,10 +29,12 @@ struct Listener {
   int fd = -1;
   std::string address;     // "unix:PATH" or "tcp:127.0.0.1:PORT" with the actual port
   std::string unix_path;   // the socket file to remove at the end; empty for tcp
+  EndpointLock lock;       // held on PATH while serving a UNIX socket
 };
 
-// Listens on "unix:PATH", a plain PATH, or "tcp:127.0.0.1:PORT". A stale socket file at PATH
-// is replaced; any other file there is refused. Throws std::runtime_error.
+// Listens on "unix:PATH", a plain PATH, or "tcp:127.0.0.1:PORT". A socket file at PATH that
+// nobody serves any more is replaced; one another simulator holds, one that still accepts
+// connections, and any other file are refused and left alone. Throws std::runtime_error.
 Listener listen_usb(const std::string& address);
 void close_listener(Listener& listener);
 

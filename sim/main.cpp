@@ -12,24 +12,29 @@
 
 #include "kro_sim.h"
 #include "text.h"
+#include "tintra_version.h"
 
 namespace {
 
 const char* const kHelp = R"(Usage: kro-sim [OPTIONS]
 A simulated Kro display colour analyser. Serves until interrupted (Ctrl-C, SIGTERM).
-Prints one line per link on standard output: "serial: PATH" and "usb: ADDRESS".
+Once every link is up, prints one line per link on standard output: "serial: PATH" and
+"usb: ADDRESS"; nothing is printed there when a link cannot be opened. A link path or socket
+file that another kro-sim serves is refused and left as it is.
 
 Links (at least one):
   --serial[=LINK]       serve the serial link on a new pty and print the slave's path; with
                         LINK, make a symbolic link to the slave there (an existing symbolic
-                        link is replaced, any other file is refused) and print LINK
+                        link is replaced, any other file is refused) and print LINK;
+                        LINK.lock beside it is held while serving
   --usb ADDRESS         serve the USB endpoint at ADDRESS: PATH or unix:PATH (a UNIX stream
                         socket) or tcp:127.0.0.1:PORT (PORT 0 picks a free port); transfers
-                        are a 16-bit little-endian length and that many bytes
+                        are a 16-bit little-endian length and that many bytes; a socket
+                        file nobody serves any more is replaced, PATH.lock is held
 
 Instrument:
   --model TEXT          model text of "IDO" (default Kro-B2; also Kro-B2S, Kro-A1, Kro-C3)
-  --version TEXT        version text of "IDO" (default Ver.1.20; a fifth character '1'
+  --firmware TEXT       version text of "IDO" (default Ver.1.20; a fifth character '1'
                         selects the one-line "FGD" reply of newer firmware)
   --probes DIGITS       attached probes, e.g. 135 (default 1)
   --output DIGITS       output probe list at start (default: the lowest attached probe)
@@ -56,11 +61,12 @@ Realism:
 
 Other:
   -v, --verbose         log every command and reply on standard error
-  -h, --help            show this text
+  -h, --help            show this text and exit
+  --version             show the program's version and exit
 )";
 
 enum Option {
-  kSerial = 1000, kUsb, kModel, kVersion, kProbes, kOutput, kDisplayMode, kChannel, kChannelId,
+  kSerial = 1000, kUsb, kModel, kFirmware, kVersion, kProbes, kOutput, kDisplayMode, kChannel, kChannelId,
   kUnit, kNoExtSync, kSerialNo, kType, kXyz, kRgb, kFma, kFlicker, kZeroCal, kBaud, kPace,
   kMeasureMs,
 };
@@ -107,6 +113,8 @@ std::vector<double> numbers(const std::string& text, std::size_t count, const ch
 }
 
 struct Options {
+  bool help = false;
+  bool version = false;
   krosim::Config config;
   bool serial = false;
   std::optional<std::string> link;
@@ -119,7 +127,8 @@ Options parse(int argc, char** argv) {
       {"serial", optional_argument, nullptr, kSerial},
       {"usb", required_argument, nullptr, kUsb},
       {"model", required_argument, nullptr, kModel},
-      {"version", required_argument, nullptr, kVersion},
+      {"firmware", required_argument, nullptr, kFirmware},
+      {"version", no_argument, nullptr, kVersion},
       {"probes", required_argument, nullptr, kProbes},
       {"output", required_argument, nullptr, kOutput},
       {"display-mode", required_argument, nullptr, kDisplayMode},
@@ -153,10 +162,17 @@ Options parse(int argc, char** argv) {
   while ((c = getopt_long(argc, argv, "vh", longopts, nullptr)) != -1) {
     const std::string arg = optarg ? optarg : "";
     switch (c) {
-      case kSerial: o.serial = true; if (optarg) o.link = arg; break;
+      case kSerial:
+        if (optarg && arg.empty()) {
+          throw Usage("--serial=: the link path is empty (--serial alone serves a pty without a link)");
+        }
+        o.serial = true;
+        if (optarg) o.link = arg;
+        break;
       case kUsb: o.usb = arg; break;
       case kModel: o.config.model = arg; break;
-      case kVersion: o.config.version = arg; break;
+      case kFirmware: o.config.version = arg; break;
+      case kVersion: o.version = true; break;
       case kProbes:
         if (arg.empty() || arg.find_first_not_of("12345") != std::string::npos) {
           throw Usage("--probes: expected digits 1 to 5, got '" + arg + "'");
@@ -232,15 +248,17 @@ Options parse(int argc, char** argv) {
       case kPace: o.config.pace = true; break;
       case kMeasureMs: o.config.measure_ms = static_cast<int>(integer(arg, 0, 600000, "--measure-ms")); break;
       case 'v': o.verbose = true; break;
-      case 'h': std::fputs(kHelp, stdout); std::exit(0);
+      case 'h': o.help = true; break;
       default:
         throw Usage(std::string("unknown or incomplete option '") + argv[optind - 1] + "'");
     }
   }
   if (optind < argc) {
     throw Usage(std::string("unexpected argument '") + argv[optind] +
-                "' (a link path goes with the option: --serial=PATH)");
+                (o.version ? "' (--version takes none; the instrument's version text is --firmware TEXT)"
+                           : "' (a link path goes with the option: --serial=PATH)"));
   }
+  if (o.help || o.version) return o;
   if (!o.serial && !o.usb) throw Usage("give --serial and/or --usb");
   for (char d : probes) setups.emplace(d - '0', krosim::default_probe(d - '0'));
   for (auto& [n, f] : changes) {
@@ -278,6 +296,14 @@ int main(int argc, char** argv) {
     std::cerr << "kro-sim: " << e.what() << "\nTry 'kro-sim --help'.\n";
     return 2;
   }
+  if (o.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::printf("kro-sim (%s) %s\n", TINTRA_PROJECT_NAME, TINTRA_VERSION);
+    return 0;
+  }
   if (o.verbose) {
     o.config.on_exchange = [](const std::string& command, const std::string& reply) {
       std::cerr << "> " << visible(command) << "\n< " << visible(reply) << std::endl;
@@ -292,9 +318,11 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   try {
     krosim::Simulator sim(o.config);
-    if (o.serial) std::cout << "serial: " << sim.start_serial(o.link) << "\n";
-    if (o.usb) std::cout << "usb: " << sim.start_usb(*o.usb) << "\n";
-    std::cout.flush();
+    // Every link first, then their lines: a script reading them sees all or nothing.
+    std::string lines;
+    if (o.serial) lines += "serial: " + sim.start_serial(o.link) + "\n";
+    if (o.usb) lines += "usb: " + sim.start_usb(*o.usb) + "\n";
+    std::cout << lines << std::flush;
     int sig = 0;
     sigwait(&stop_signals, &sig);
     sim.stop();

@@ -33,7 +33,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxUsbClients = 8;
 constexpr std::size_t kReadChunk = 4096;
-constexpr std::size_t kMaxPendingInput = 16384;  // beyond this, input waits in the kernel
+// Unanswered input kept per link; beyond this it waits in the kernel until the replies before
+// it have gone out (the host is not reading them).
+constexpr std::size_t kMaxPendingInput = 16384;
 
 struct Connection {
   bool serial = false;
@@ -67,6 +69,7 @@ struct Simulator::Impl {
   bool new_pty = false;
   Pty pending_pty;
   std::optional<std::string> link_path;
+  std::vector<EndpointLock> link_locks;  // the link paths this simulator serves
   bool stopping = false;
 
   // Owned by the serving thread once started.
@@ -149,12 +152,27 @@ struct Simulator::Impl {
     c.closed = true;
   }
 
+  // Carries out buffered commands until one has a reply to send or none is left.
   void process_input(Connection& c) {
     while (!c.closed && c.out.empty()) {
       Extracted e = c.serial ? take_serial_command(c.in, c.discarding)
                              : take_usb_command(c.in, c.skip);
       if (e.kind == Extracted::Kind::None) return;
       execute(c, e);
+    }
+  }
+
+  // Answers every complete command buffered on `c`, one after the other as the instrument
+  // does: a command is carried out once the reply before it has gone out. Stops when a reply
+  // waits on the clock (measuring, pacing) or on the peer (POLLOUT), and returns when the clock
+  // is due; input that arrives meanwhile stays buffered, so commands sent together are all
+  // answered without waiting for more bytes.
+  std::optional<Clock::time_point> serve(Connection& c) {
+    while (true) {
+      process_input(c);
+      if (c.closed || c.out.empty()) return std::nullopt;
+      const auto due = write_to(c);
+      if (c.closed || !c.out.empty()) return due;
     }
   }
 
@@ -280,9 +298,7 @@ struct Simulator::Impl {
       std::vector<pollfd> fds;
       std::optional<Clock::time_point> next_due;
       auto consider = [&](Connection& c) {
-        process_input(c);
-        if (c.closed) return;
-        auto due = write_to(c);
+        const auto due = serve(c);
         if (due && (!next_due || *due < *next_due)) next_due = due;
       };
       if (serial_conn.fd >= 0) consider(serial_conn);
@@ -365,6 +381,8 @@ struct Simulator::Impl {
     listeners.clear();
     new_listeners.clear();
     if (link_path) remove_link(*link_path, pty.slave_path);
+    for (EndpointLock& l : link_locks) unlock_endpoint(l);
+    link_locks.clear();
     close_pty(pty);
     close_pty(pending_pty);
     serial_conn = Connection{};
@@ -444,23 +462,32 @@ Simulator::~Simulator() {
 }
 
 std::string Simulator::start_serial(const std::optional<std::string>& link_path) {
-  Pty p = open_pty();
-  std::string result = p.slave_path;
+  if (link_path && link_path->empty()) throw std::runtime_error("the link path is empty");
+  EndpointLock claim;
+  if (link_path) claim = lock_endpoint(*link_path);  // before anything at the path is touched
+  Pty p;
+  std::string result;
   try {
+    p = open_pty();
+    result = p.slave_path;
     if (link_path) {
       make_link(*link_path, p.slave_path);
       result = *link_path;
     }
   } catch (...) {
     close_pty(p);
+    unlock_endpoint(claim);
     throw;
   }
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->stopping) {
+      if (link_path) remove_link(*link_path, p.slave_path);
       close_pty(p);
+      unlock_endpoint(claim);
       throw std::runtime_error("simulator stopped");
     }
+    if (claim.fd >= 0) impl_->link_locks.push_back(claim);
     if (impl_->new_pty) close_pty(impl_->pending_pty);
     impl_->pending_pty = p;
     impl_->new_pty = true;

@@ -278,6 +278,21 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
 
 LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) { return DeleteKey(hKey, lpSubKey, false); }
 
+DWORD PlatformGetRegistryFile(LPSTR buffer, DWORD size, BOOL *isDefault) {
+  try {
+    bool byDefault = false;
+    const std::string file = platform_registry::RegistryFile(byDefault);
+    if (isDefault) *isDefault = byDefault ? TRUE : FALSE;
+    if (file.empty()) return 0;
+    if (!buffer || size <= file.size()) return static_cast<DWORD>(file.size() + 1);
+    std::copy(file.begin(), file.end(), buffer);
+    buffer[file.size()] = 0;
+    return static_cast<DWORD>(file.size());
+  } catch (...) {
+    return 0;
+  }
+}
+
 LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                       LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
   return Guarded([&]() -> LSTATUS {

@@ -153,6 +153,12 @@ LSTATUS Store(const std::string &file, const Key &root, mode_t mode) {
 
 }  // namespace
 
+std::string RegistryFile(bool &isDefault) {
+  const Location location = RegistryLocation();
+  isDefault = location.isDefault;
+  return location.file;
+}
+
 LSTATUS ReadRegistry(Key &root) {
   const Location location = RegistryLocation();
   if (location.file.empty()) return ERROR_CANTREAD;

@@ -13,6 +13,10 @@ namespace platform_registry {
 // ERROR_REGISTRY_CORRUPT or ERROR_CANTREAD.
 LSTATUS ReadRegistry(Key &root);
 
+// The registry file as named: TINTRA_REGISTRY when set, else the per-user default
+// (*isDefault tells which); empty when there is no home folder for the default.
+std::string RegistryFile(bool &isDefault);
+
 // Runs change on the current content with the file locked against other writers; when change
 // returns ERROR_SUCCESS and sets *modified, the result replaces the file. A corrupt file is never
 // replaced.

@@ -1,48 +1,16 @@
 // tintra-regsvr as a program: its messages, its exit codes and what it leaves in the registry.
 #include "activation_fixture.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
+#include "run_program.h"
 
 namespace {
 
-struct RegSvrRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using RegSvrRun = test_support::ProgramRun;
 
 class RegSvrTest : public ActivationTest {
  protected:
-  std::string ReadFile(const std::string &path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   RegSvrRun RegSvr(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), TINTRA_REGSVR);
-    std::vector<char *> argv;
-    for (auto &argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const std::string outFile = folder_ + "/out.txt";
-    const std::string errFile = folder_ + "/err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    RegSvrRun run;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    run.out = ReadFile(outFile);
-    run.err = ReadFile(errFile);
-    return run;
+    return test_support::RunProgram(std::move(arguments), folder_);
   }
 };
 

@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -38,12 +40,32 @@ class SerialClient {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // All of `bytes` in one write call where the line takes them (a large write may come back
+  // short; the rest follows).
   void send_raw(const std::string& bytes) {
-    if (::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-      throw std::runtime_error("serial write failed");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error("serial write failed");
+      done += static_cast<std::size_t>(n);
     }
   }
   void send(const std::string& command) { send_raw(command + "\r"); }
+  // Exactly `count` bytes, read in large pieces; nullopt on a hang-up or time-out.
+  std::optional<std::string> read_bytes(std::size_t count, int wait_ms = kWaitMs) {
+    std::string out;
+    while (out.size() < count) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, wait_ms) <= 0 || !(p.revents & POLLIN)) return std::nullopt;
+      char buf[4096];
+      const std::size_t want = std::min(count - out.size(), sizeof buf);
+      const ssize_t n = ::read(fd_, buf, want);
+      if (n <= 0) return std::nullopt;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
   // Reads until `lines` carriage returns arrived; nullopt on a hang-up or time-out.
   std::optional<std::string> reply(int lines = 1, int wait_ms = kWaitMs) {
     std::string out;
@@ -101,17 +123,23 @@ class UsbClient {
     fd_ = -1;
   }
   void send_raw(const std::string& bytes) {
-    if (::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
-      throw std::runtime_error("usb send failed");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error("usb send failed");
+      done += static_cast<std::size_t>(n);
     }
   }
-  void send(const std::string& command) {
+  // One command as one transfer.
+  static std::string frame(const std::string& command) {
     const std::string payload = command + "\r";
-    std::string frame;
-    frame += static_cast<char>(payload.size() & 0xFF);
-    frame += static_cast<char>(payload.size() >> 8);
-    send_raw(frame + payload);
+    std::string out;
+    out += static_cast<char>(payload.size() & 0xFF);
+    out += static_cast<char>(payload.size() >> 8);
+    return out + payload;
   }
+  void send(const std::string& command) { send_raw(frame(command)); }
   // One transfer's payload; nullopt on end of stream or time-out.
   std::optional<std::string> transfer(int wait_ms = kWaitMs) {
     auto head = read_exact(2, wait_ms);

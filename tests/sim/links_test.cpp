@@ -9,24 +9,15 @@
 
 #include "kro_sim.h"
 #include "link_clients.h"
+#include "scratch.h"
 
 namespace krosim {
 namespace {
 
+using test::Scratch;
 using test::SerialClient;
 using test::UsbClient;
 using namespace std::chrono_literals;
-
-std::filesystem::path scratch_dir() {
-  std::string templ = (std::filesystem::temp_directory_path() / "kro-sim-test-XXXXXX").string();
-  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  return templ;
-}
-
-struct Scratch {
-  std::filesystem::path dir = scratch_dir();
-  ~Scratch() { std::filesystem::remove_all(dir); }
-};
 
 TEST(SerialLink, ConnectSequenceOverAPty) {
   Config c;

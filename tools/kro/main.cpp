@@ -1,5 +1,6 @@
 // kro: creates the root object by its ProgID and shows what a client sees of it.
 //   kro [info]    activation, the interface's names and DISPIDs, and the getters' answers
+//   kro --help, kro --version
 #include <windows.h>
 #include <ole2.h>
 
@@ -9,8 +10,30 @@
 
 #include "TintraSrvr.h"
 #include "client_text.h"
+#include "registry_hint.h"
+#include "tintra_version.h"
 
 namespace {
+
+const char kProgId[] = "TintraSrvr.Tintra";
+
+const char kHelp[] =
+    "usage: kro [info]\n"
+    "Creates the root object TintraSrvr.Tintra through the registry and shows what a client sees of it.\n"
+    "  info       (the default) the activation, the interface's names and DISPIDs, the getters' answers\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the program's version and exit\n"
+    "The module must be registered first: tintra-regsvr MODULE.\n";
+
+// The class is missing from the registry: say which registry was read and how to fill it.
+void PrintNotRegistered(HRESULT hr) {
+  std::fprintf(stderr,
+               "kro: %s is not registered (%s) in %s.\n"
+               "Register the module with: tintra-regsvr MODULE (MODULE: the path of %s)\n",
+               kProgId, kro::HresultString(hr).c_str(), kro::RegistryInWords().c_str(), kro::kModuleFile);
+}
+
+bool IsNotRegistered(HRESULT hr) { return hr == CO_E_CLASSSTRING || hr == REGDB_E_CLASSNOTREG; }
 
 void PrintIndented(const std::string& text) {
   std::size_t start = 0;
@@ -73,14 +96,25 @@ void ShowLateBoundGet(IDispatch* dispatch, const OLECHAR* name) {
 int Info() {
   CLSID clsid;
   HRESULT hr = CLSIDFromProgID(OLESTR("TintraSrvr.Tintra"), &clsid);
-  if (FAILED(hr)) {
-    std::printf("ProgID TintraSrvr.Tintra is not registered (%s)\n", kro::HresultString(hr).c_str());
+  if (IsNotRegistered(hr)) {
+    PrintNotRegistered(hr);
     return 1;
   }
-  std::printf("ProgID TintraSrvr.Tintra -> CLSID %s\n", kro::GuidString(clsid).c_str());
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "kro: %s could not be looked up (%s) in %s.\n", kProgId, kro::HresultString(hr).c_str(),
+                 kro::RegistryInWords().c_str());
+    const kro::ErrorText error = kro::TakeErrorText();
+    if (!error.description.empty()) std::fprintf(stderr, "    %s\n", error.description.c_str());
+    return 1;
+  }
+  std::printf("ProgID %s -> CLSID %s\n", kProgId, kro::GuidString(clsid).c_str());
 
   ITintra* tintra = nullptr;
   hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ITintra, reinterpret_cast<void**>(&tintra));
+  if (IsNotRegistered(hr)) {
+    PrintNotRegistered(hr);  // the ProgID is there, its class is not
+    return 1;
+  }
   if (FAILED(hr)) {
     PrintFailure("CoCreateInstance", hr);
     return 1;
@@ -114,8 +148,8 @@ int Info() {
   return 0;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: kro [info]\n");
+int Usage(const char* mistake) {
+  std::fprintf(stderr, "kro: unexpected argument '%s'\nusage: kro [info]\nTry 'kro --help'.\n", mistake);
   return 2;
 }
 
@@ -123,7 +157,16 @@ int Usage() {
 
 int main(int argc, char** argv) {
   const char* command = argc > 1 ? argv[1] : "info";
-  if (argc > 2 || std::strcmp(command, "info") != 0) return Usage();
+  if (argc > 2) return Usage(argv[2]);
+  if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (std::strcmp(command, "--version") == 0) {
+    std::printf("kro (%s) %s\n", TINTRA_PROJECT_NAME, TINTRA_VERSION);
+    return 0;
+  }
+  if (std::strcmp(command, "info") != 0) return Usage(command);
   if (FAILED(CoInitialize(nullptr))) {
     std::fprintf(stderr, "kro: CoInitialize failed\n");
     return 1;

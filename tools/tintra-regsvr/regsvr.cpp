@@ -1,4 +1,4 @@
-// tintra-regsvr [/u|-u] [/s|-s] MODULE
+// tintra-regsvr [/u|-u] [/s|-s] MODULE, tintra-regsvr --help, tintra-regsvr --version
 // Loads MODULE and calls its DllRegisterServer (or, with /u, DllUnregisterServer). /s keeps the
 // success message quiet; failures are always reported on stderr. The exit code tells which step
 // failed.
@@ -8,14 +8,19 @@
 
 #include <cstdio>
 
+#include "tintra_version.h"
+
 namespace {
 
-void PrintUsage() {
-  std::fprintf(stderr,
+// On standard output when asked for, on standard error after a mistake.
+void PrintUsage(FILE *to = stderr) {
+  std::fprintf(to,
                "usage: tintra-regsvr [/u|-u] [/s|-s] MODULE\n"
                "  registers MODULE (calls its DllRegisterServer)\n"
-               "  /u, -u  unregisters it instead (calls DllUnregisterServer)\n"
-               "  /s, -s  prints nothing on success\n");
+               "  /u, -u     unregisters it instead (calls DllUnregisterServer)\n"
+               "  /s, -s     prints nothing on success\n"
+               "  --help     shows this text (also /?, /h, -h)\n"
+               "  --version  shows the program's version\n");
 }
 
 bool IsOption(const std::basic_string<OLECHAR> &text, char letter) {
@@ -35,10 +40,13 @@ int RunRegSvr(const std::vector<CommandArgument> &arguments) {
     } else if (IsOption(argument.text, 's')) {
       silent = true;
     } else if (IsOption(argument.text, 'h') || argument.text == OLESTR("/?") || argument.text == OLESTR("--help")) {
-      PrintUsage();
+      PrintUsage(stdout);
+      return kExitSuccess;
+    } else if (argument.text == OLESTR("--version")) {
+      std::printf("tintra-regsvr (%s) %s\n", TINTRA_PROJECT_NAME, TINTRA_VERSION);
       return kExitSuccess;
     } else if (!argument.text.empty() && (argument.text[0] == '/' || argument.text[0] == '-') &&
-               argument.text.size() == 2) {
+               (argument.text.size() == 2 || argument.text[1] == '-')) {
       std::fprintf(stderr, "tintra-regsvr: unknown option %s\n", argument.display.c_str());
       PrintUsage();
       return kExitUsage;

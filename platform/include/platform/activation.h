@@ -131,6 +131,13 @@ PLATFORM_API LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDW
                                    LPDWORD lpReserved, LPWSTR lpClass, LPDWORD lpcchClass,
                                    PFILETIME lpftLastWriteTime);
 
+// Not of the system's: the registry file the functions above read and write, for messages. Fills
+// `buffer` with its path (UTF-8, NUL-terminated) and returns the length without the NUL; when
+// `size` is too small, writes nothing and returns the size needed with the NUL; 0 when there is
+// none (no home folder). *isDefault (optional): TRUE for the per-user default, FALSE when
+// TINTRA_REGISTRY names the file.
+PLATFORM_API DWORD PlatformGetRegistryFile(LPSTR buffer, DWORD size, BOOL *isDefault);
+
 // ---------------------------------------------------------------------------------------------
 // Apartments and activation. Only in-process servers exist. CoInitialize(Ex) counts per thread;
 // activation on a thread that has not called it fails with CO_E_NOTINITIALIZED. Objects remember
