@@ -47,32 +47,42 @@ const Twiddles& TwiddleTable() {
   return table;
 }
 
-}  // namespace
-
-void ForwardFft512(std::span<double, kFftSize> re, std::span<double, kFftSize> im) {
-  const Twiddles& w = TwiddleTable();
-  for (std::size_t L = kFftSize / 2; L != 0; L /= 2) {
-    for (std::size_t b = 0; b < kFftSize; b += 2 * L) {
-      // Every j of the block has floor(j / L) = b / L.
-      const unsigned k = kBitReversed[b / L];
-      const double c = w.cos[k];
-      const double s = w.sin[k];
-      for (std::size_t j = b; j < b + L; ++j) {
-        // t = W·x[j + L] with W = c − i·s
-        const double tr = c * re[j + L] + s * im[j + L];
-        const double ti = c * im[j + L] - s * re[j + L];
-        re[j + L] = re[j] - tr;
-        im[j + L] = im[j] - ti;
-        re[j] += tr;
-        im[j] += ti;
-      }
+// One stage of half-size L: for every block of 2·L elements starting at b, and every j from b to
+// b + L − 1, t = W_k·x[j + L], x[j + L] = x[j] − t, x[j] = x[j] + t, with k the bit reversal of
+// floor(j / L) = 2·block. L is a compile-time constant, so that each stage's loops have fixed
+// bounds and no division.
+template <std::size_t L>
+void ButterflyStage(Complex512& x, const Twiddles& w) {
+  for (std::size_t block = 0; block < kFftSize / (2 * L); ++block) {
+    const std::size_t b = 2 * L * block;
+    const unsigned k = kBitReversed[2 * block];
+    const double c = w.cos[k];
+    const double s = w.sin[k];
+    for (std::size_t j = b; j < b + L; ++j) {
+      // t = W·x[j + L] with W = c − i·s
+      const double tr = c * x.re[j + L] + s * x.im[j + L];
+      const double ti = c * x.im[j + L] - s * x.re[j + L];
+      x.re[j + L] = x.re[j] - tr;
+      x.im[j + L] = x.im[j] - ti;
+      x.re[j] += tr;
+      x.im[j] += ti;
     }
   }
+}
+
+}  // namespace
+
+void ForwardFft512(Complex512& x) {
+  const Twiddles& w = TwiddleTable();
+  // Stages p = 1 to 9, half-size 2^(9 − p) = 256 down to 1.
+  [&]<std::size_t... p>(std::index_sequence<p...>) {
+    (ButterflyStage<(kFftSize / 2 >> p)>(x, w), ...);
+  }(std::make_index_sequence<kStages>{});
   for (std::size_t i = 0; i < kFftSize; ++i) {
     const std::size_t r = kBitReversed[i];
     if (r > i) {
-      std::swap(re[i], re[r]);
-      std::swap(im[i], im[r]);
+      std::swap(x.re[i], x.re[r]);
+      std::swap(x.im[i], x.im[r]);
     }
   }
 }

@@ -29,12 +29,12 @@ void JeitaWindow(std::span<const std::int32_t, kFlickerSamples> samples, std::sp
 }
 
 JeitaAmplitudes WeightedJeitaAmplitudes(std::span<const std::int32_t, kFlickerSamples> samples) {
-  std::array<double, kFftSize> re;
-  std::array<double, kFftSize> im{};
-  JeitaWindow(samples, re);
-  ForwardFft512(re, im);
+  Complex512 x;
+  JeitaWindow(samples, x.re);
+  x.im.fill(0);
+  ForwardFft512(x);
   JeitaAmplitudes A;
-  for (std::size_t k = 0; k < kJeitaBins; ++k) A[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]) * kJeitaWeight[k];
+  for (std::size_t k = 0; k < kJeitaBins; ++k) A[k] = std::sqrt(x.re[k] * x.re[k] + x.im[k] * x.im[k]) * kJeitaWeight[k];
   return A;
 }
 

@@ -108,12 +108,13 @@ TEST_P(FlickerOracle, WindowIsTheDefinedOne) {
 }
 
 TEST_P(FlickerOracle, TransformWithinTheConstantsBound) {
-  std::array<double, N> re = x;
-  std::array<double, N> im{};
-  ForwardFft512(re, im);
+  Complex512 transformed{x, {}};
+  ForwardFft512(transformed);
   const std::array<std::complex<double>, N> X = DirectDft(x);
   double worst = 0;
-  for (std::size_t k = 0; k < N; ++k) worst = std::max(worst, std::abs(std::complex<double>(re[k], im[k]) - X[k]));
+  for (std::size_t k = 0; k < N; ++k) {
+    worst = std::max(worst, std::abs(std::complex<double>(transformed.re[k], transformed.im[k]) - X[k]));
+  }
   EXPECT_LE(worst, e);
   // And the transform does use 6.28318: with 2π its error would be rounding alone.
   EXPECT_GT(worst, 1e3 * kRoundingBound * l1);
