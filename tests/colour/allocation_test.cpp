@@ -38,7 +38,8 @@ using namespace tintra::colour;
 
 TEST(Allocation, TheCounterCounts) {
   const long before = allocations.load();
-  delete new int(1);
+  int* volatile p = new int(1);  // volatile: the compiler may not leave the allocation out
+  delete p;
   EXPECT_EQ(allocations.load() - before, 1);
 }
 
