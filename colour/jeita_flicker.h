@@ -29,7 +29,8 @@ void JeitaWindow(std::span<const std::int32_t, kFlickerSamples> samples, std::sp
 JeitaAmplitudes WeightedJeitaAmplitudes(std::span<const std::int32_t, kFlickerSamples> samples);
 
 // L = 20 · log10(√2 · A / A0), √2 computed as 2^0.5; -999.0 when A is not above 0 (there is no
-// level of nothing) or L is not finite. A0 must be above 0.
+// level of nothing) or L has no float32 value (as for an A0 that is not above 0, or a ratio that
+// underflows to 0).
 float FlickerLevelDb(double A, double A0);
 
 // Level = FlickerLevelDb(M, A[0]) with M the largest A[k] of k = 6 to 65 (-999.0 when they are all
