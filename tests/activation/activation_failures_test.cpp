@@ -3,13 +3,11 @@
 
 #include <cstdio>
 
+#include "test_text.h"
+
 namespace {
 
-std::string Narrow(const OLECHAR *text) {
-  std::string narrow;
-  for (; *text; ++text) narrow.push_back(static_cast<char>(*text));
-  return narrow;
-}
+using test_support::Narrow;
 
 constexpr CLSID kOtherClassId = {0x6B1C7E10, 0x2F4A, 0x4C3D, {0x9A, 0x51, 0x0E, 0x7D, 0x44, 0x12, 0xA0, 0x03}};
 const std::u16string kOtherClassKey = u"CLSID\\{6B1C7E10-2F4A-4C3D-9A51-0E7D4412A003}";

@@ -1,5 +1,5 @@
 # cmake -P script: build a release tree, install it, build the outside client, register, run.
-foreach(var SOURCE_DIR WORK_DIR CLIENT_SOURCE GENERATOR C_COMPILER CXX_COMPILER)
+foreach(var SOURCE_DIR WORK_DIR CLIENT_SOURCE TEST_SUPPORT_DIR GENERATOR C_COMPILER CXX_COMPILER)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -29,7 +29,7 @@ run("build release" ${CMAKE_COMMAND} --build ${release})
 run("install" ${CMAKE_COMMAND} --install ${release} --prefix ${prefix})
 
 run("configure client" ${CMAKE_COMMAND} -S ${CLIENT_SOURCE} -B ${client} -G ${GENERATOR}
-    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix})
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix} -DTEST_SUPPORT_DIR=${TEST_SUPPORT_DIR})
 run("build client" ${CMAKE_COMMAND} --build ${client})
 
 file(GLOB module ${prefix}/lib*/TintraSrvr.so)

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "error_info_seen.h"
 #include "error_reporter.h"
 
 namespace {
@@ -15,12 +16,6 @@ namespace {
 const IID kTestIid = {0x5d2b1c0e, 0x4a11, 0x4f7e, {0x9a, 0x61, 0x0c, 0x55, 0x3e, 0x21, 0x7b, 0x01}};
 const CLSID kRegisteredClsid = {0x5d2b1c0e, 0x4a11, 0x4f7e, {0x9a, 0x61, 0x0c, 0x55, 0x3e, 0x21, 0x7b, 0x02}};
 const CLSID kUnregisteredClsid = {0x5d2b1c0e, 0x4a11, 0x4f7e, {0x9a, 0x61, 0x0c, 0x55, 0x3e, 0x21, 0x7b, 0x03}};
-
-std::string Narrow(const OLECHAR* text) {
-  std::string narrow;
-  for (; text != nullptr && *text != 0; ++text) narrow += (*text > 0 && *text < 0x80) ? static_cast<char>(*text) : '?';
-  return narrow;
-}
 
 std::basic_string<OLECHAR> ClassKey(REFCLSID clsid) {
   OLECHAR text[40] = {};
@@ -41,32 +36,8 @@ void RegisterProgId(REFCLSID clsid, const OLECHAR* prog_id) {
   RegCloseKey(handle);
 }
 
-struct Fetched {
-  bool present = false;
-  GUID guid = {};
-  std::string source, description, help_file;
-  DWORD help_context = 1;
-};
-
-Fetched FetchErrorInfo() {
-  Fetched fetched;
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK || info == nullptr) return fetched;
-  fetched.present = true;
-  BSTR text = nullptr;
-  info->GetGUID(&fetched.guid);
-  if (SUCCEEDED(info->GetSource(&text))) fetched.source = Narrow(text);
-  SysFreeString(text);
-  text = nullptr;
-  if (SUCCEEDED(info->GetDescription(&text))) fetched.description = Narrow(text);
-  SysFreeString(text);
-  text = nullptr;
-  if (SUCCEEDED(info->GetHelpFile(&text))) fetched.help_file = Narrow(text);
-  SysFreeString(text);
-  info->GetHelpContext(&fetched.help_context);
-  info->Release();
-  return fetched;
-}
+using test_support::ErrorSeen;
+using test_support::TakeErrorInfo;
 
 class ErrorReport : public ::testing::Test {
  protected:
@@ -79,7 +50,7 @@ class ErrorReport : public ::testing::Test {
 
 TEST_F(ErrorReport, InstallsDescriptionAndInterface) {
   tintra::ReportError({&kTestIid, &kUnregisteredClsid}, tintra::kCategoryServer, 402);
-  const Fetched fetched = FetchErrorInfo();
+  const ErrorSeen fetched = TakeErrorInfo();
   ASSERT_TRUE(fetched.present);
   EXPECT_TRUE(IsEqualGUID(fetched.guid, kTestIid));
   EXPECT_EQ(fetched.description, "SDK Command Error\n--invalid argument\n--check value");
@@ -89,11 +60,11 @@ TEST_F(ErrorReport, InstallsDescriptionAndInterface) {
 
 TEST_F(ErrorReport, SourceIsTheProgIdRegisteredAtReportTime) {
   tintra::ReportError({&kTestIid, &kRegisteredClsid}, tintra::kCategoryPort, -212);
-  EXPECT_EQ(FetchErrorInfo().source, "") << "no ProgID registered yet";
+  EXPECT_EQ(TakeErrorInfo().source, "") << "no ProgID registered yet";
 
   RegisterProgId(kRegisteredClsid, OLESTR("ErrorsTest.Thing.1"));
   tintra::ReportError({&kTestIid, &kRegisteredClsid}, tintra::kCategoryPort, -212);
-  const Fetched fetched = FetchErrorInfo();
+  const ErrorSeen fetched = TakeErrorInfo();
   EXPECT_EQ(fetched.source, "ErrorsTest.Thing.1");
   EXPECT_EQ(fetched.description, "Communication Port Error\n--RS already closed\n--chek program");
   RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(kRegisteredClsid).c_str());
@@ -101,16 +72,16 @@ TEST_F(ErrorReport, SourceIsTheProgIdRegisteredAtReportTime) {
 
 TEST_F(ErrorReport, UnreadableInstrumentCodeAndNullPointer) {
   tintra::ReportError({&kTestIid, &kUnregisteredClsid}, tintra::kCategoryInstrument, 99);
-  EXPECT_EQ(FetchErrorInfo().description, "KRO Command Error\n99");
+  EXPECT_EQ(TakeErrorInfo().description, "KRO Command Error\n99");
   tintra::ReportError({&kTestIid, &kUnregisteredClsid}, tintra::kCategoryServer, 410);
-  EXPECT_EQ(FetchErrorInfo().description, "SDK Command Error\n--null pointer\n--check program");
+  EXPECT_EQ(TakeErrorInfo().description, "SDK Command Error\n--null pointer\n--check program");
 }
 
 TEST_F(ErrorReport, LaterReportReplacesEarlierOne) {
   tintra::ReportError({&kTestIid, &kUnregisteredClsid}, tintra::kCategoryServer, 401);
   tintra::ReportError({&kTestIid, &kUnregisteredClsid}, tintra::kCategoryObject, 602);
-  EXPECT_EQ(FetchErrorInfo().description, "COM Error\n--QueryInterface() fai");
-  EXPECT_FALSE(FetchErrorInfo().present) << "fetching takes the error information away";
+  EXPECT_EQ(TakeErrorInfo().description, "COM Error\n--QueryInterface() fai");
+  EXPECT_FALSE(TakeErrorInfo().present) << "fetching takes the error information away";
 }
 
 }  // namespace

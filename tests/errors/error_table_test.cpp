@@ -11,6 +11,7 @@
 
 #include "error_reporter.h"
 #include "string_table.h"
+#include "test_text.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ using tintra::ErrorDescription;
 using tintra::KroCodeResult;
 using tintra::ServerDetailResult;
 
-std::string Narrow(const std::basic_string<OLECHAR>& text) {
-  std::string narrow;
-  for (OLECHAR c : text) narrow += (static_cast<unsigned>(c) < 0x80) ? static_cast<char>(c) : '?';
-  return narrow;
-}
+using test_support::Narrow;
 
 struct Row {
   LONG detail;

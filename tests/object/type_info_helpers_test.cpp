@@ -15,6 +15,7 @@
 #include "object/module_state.h"
 #include "object/provide_class_info.h"
 #include "object/support_error_info.h"
+#include "test_text.h"
 
 #ifndef TINTRA_TEST_MODULE
 #error "TINTRA_TEST_MODULE must name the module whose type library the helpers read"
@@ -26,12 +27,7 @@ using tintra::ComPtr;
 using tintra::InterfaceEntry;
 using tintra::MapEntry;
 
-std::string Narrow(const OLECHAR* text) {
-  std::string narrow;
-  for (; text != nullptr && *text != 0; ++text)
-    narrow += static_cast<unsigned>(*text) < 0x80 ? static_cast<char>(*text) : '?';
-  return narrow;
-}
+using test_support::Narrow;
 
 // Answers Command by echoing its text; an empty text is refused with a report, as the server's
 // classes do.

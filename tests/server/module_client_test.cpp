@@ -12,6 +12,9 @@
 #include <thread>
 
 #include "TintraSrvr.h"
+#include "error_info_seen.h"
+#include "registry_values.h"
+#include "test_text.h"
 
 #ifndef TINTRA_TEST_MODULE
 #error "TINTRA_TEST_MODULE must name the module to load"
@@ -22,64 +25,13 @@ namespace {
 using Text = std::basic_string<OLECHAR>;
 void* const kSentinel = reinterpret_cast<void*>(static_cast<ULONG_PTR>(0x5E5E5E5E));
 
-std::string Narrow(const OLECHAR* text) {
-  std::string narrow;
-  for (; text != nullptr && *text != 0; ++text)
-    narrow += static_cast<unsigned>(*text) < 0x80 ? static_cast<char>(*text) : '?';
-  return narrow;
-}
-std::string Narrow(const Text& text) { return Narrow(text.c_str()); }
-
-Text Widen(const char* text) {
-  Text wide;
-  for (; *text != 0; ++text) wide += static_cast<OLECHAR>(static_cast<unsigned char>(*text));
-  return wide;
-}
-
-Text GuidText(REFGUID guid) {
-  OLECHAR text[40] = {};
-  StringFromGUID2(guid, text, 40);
-  return text;
-}
-
-bool KeyExists(const Text& key) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-  RegCloseKey(handle);
-  return true;
-}
-
-// The REG_SZ value, or "<missing>".
-std::string ReadValue(const Text& key, const OLECHAR* name) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return "<missing>";
-  OLECHAR buffer[1024] = {};
-  DWORD type = 0, size = sizeof(buffer) - sizeof(OLECHAR);
-  const LSTATUS status = RegQueryValueExW(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(handle);
-  if (status != ERROR_SUCCESS || type != REG_SZ) return "<missing>";
-  return Narrow(buffer);
-}
-
-struct ErrorSeen {
-  std::string description, source;
-  GUID guid = {};
-};
-
-ErrorSeen TakeErrorInfo() {
-  ErrorSeen seen;
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK || info == nullptr) return seen;
-  BSTR text = nullptr;
-  if (SUCCEEDED(info->GetDescription(&text))) seen.description = Narrow(text);
-  SysFreeString(text);
-  text = nullptr;
-  if (SUCCEEDED(info->GetSource(&text))) seen.source = Narrow(text);
-  SysFreeString(text);
-  info->GetGUID(&seen.guid);
-  info->Release();
-  return seen;
-}
+using test_support::GuidText;
+using test_support::KeyExists;
+using test_support::Narrow;
+using test_support::ReadValue;
+using test_support::ErrorSeen;
+using test_support::TakeErrorInfo;
+using test_support::Widen;
 
 typedef HRESULT(STDAPICALLTYPE* NoArgumentEntry)();
 typedef HRESULT(STDAPICALLTYPE* GetClassObjectEntry)(REFCLSID, REFIID, LPVOID*);

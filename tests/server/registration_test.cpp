@@ -8,28 +8,15 @@
 #include <string>
 
 #include "registration.h"
+#include "registry_values.h"
+#include "test_text.h"
 
 namespace {
 
 using Text = std::basic_string<OLECHAR>;
 
-std::string Narrow(const Text& text) {
-  std::string narrow;
-  for (OLECHAR c : text) narrow += static_cast<unsigned>(c) < 0x80 ? static_cast<char>(c) : '?';
-  return narrow;
-}
-
-// The REG_SZ value, or "<missing>".
-std::string ReadValue(const Text& key, const OLECHAR* name) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return "<missing>";
-  OLECHAR buffer[1024] = {};
-  DWORD type = 0, size = sizeof(buffer) - sizeof(OLECHAR);
-  const LSTATUS status = RegQueryValueExW(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(handle);
-  if (status != ERROR_SUCCESS || type != REG_SZ) return "<missing>";
-  return Narrow(buffer);
-}
+using test_support::Narrow;
+using test_support::ReadValue;
 
 tintra::RegistrationTexts Texts(const OLECHAR* module_path) {
   tintra::RegistrationTexts texts;

@@ -8,14 +8,9 @@
 
 #include <TintraSrvr.h>
 
-namespace {
+#include "error_info_seen.h"
 
-std::string Narrow(const OLECHAR* text) {
-  std::string narrow;
-  for (; text != nullptr && *text != 0; ++text)
-    narrow += static_cast<unsigned>(*text) < 0x80 ? static_cast<char>(*text) : '?';
-  return narrow;
-}
+namespace {
 
 int Check(bool ok, const char* what) {
   std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
@@ -34,20 +29,10 @@ int Run() {
   hr = tintra->get_Kros(&kros);
   failures += Check(hr == static_cast<HRESULT>(0x80040191) && kros == nullptr, "Kros before configuration is refused");
 
-  IErrorInfo* info = nullptr;
-  std::string description, source;
-  if (GetErrorInfo(0, &info) == S_OK && info != nullptr) {
-    BSTR text = nullptr;
-    if (SUCCEEDED(info->GetDescription(&text))) description = Narrow(text);
-    SysFreeString(text);
-    text = nullptr;
-    if (SUCCEEDED(info->GetSource(&text))) source = Narrow(text);
-    SysFreeString(text);
-    info->Release();
-  }
-  failures += Check(description == "SDK Command Error\n--cannot execute now\n--check context",
+  const test_support::ErrorSeen seen = test_support::TakeErrorInfo();
+  failures += Check(seen.description == "SDK Command Error\n--cannot execute now\n--check context",
                     "error description from GetErrorInfo");
-  failures += Check(source == "TintraSrvr.Tintra.1", "error source is the registered ProgID");
+  failures += Check(seen.source == "TintraSrvr.Tintra.1", "error source is the registered ProgID");
   tintra->Release();
   return failures;
 }
