@@ -3,9 +3,11 @@
 // module lock and activation:
 //   1. allocate (E_OUTOFMEMORY on failure); 2. construct, taking a module lock for the object's
 //   life; 3. run the construction step with the count held at one, so that interface requests
-//   inside it cannot destroy the object; 4. on anything but S_OK destroy it and return that,
-//   otherwise hand it out with count 0 (the creator's interface request takes the first
+//   inside it cannot destroy the object; 4. on a failure code destroy it and return that,
+//   otherwise hand it out with count 0 and S_OK (the creator's interface request takes the first
 //   reference); 5. at count 0 run the release step, destroy the fields, drop the module lock.
+// A success code other than S_OK from the step (S_FALSE, say) is success: the object lives, so
+// that no creator can see a null object together with a success result.
 // Objects live in one apartment, so the count is a plain integer.
 //
 // A class, in short:
@@ -132,7 +134,8 @@ HRESULT Allocate(Object** created, Args&&... args) {
 template <class T>
 class ComObject final : private ModuleLockHolder, public T {
  public:
-  // Activation steps 1 to 4: on success *created has reference count 0.
+  // Activation steps 1 to 4: S_OK with *created at reference count 0, or a failure code with
+  // *created null.
   static HRESULT CreateInstance(ComObject** created) {
     if (created == nullptr) return E_POINTER;
     *created = nullptr;
@@ -142,7 +145,7 @@ class ComObject final : private ModuleLockHolder, public T {
     object->references_ = 1;
     hr = detail::RunFinalConstruct<T>(*object);
     --object->references_;  // a reference the step kept for itself still counts
-    if (hr != S_OK) {
+    if (FAILED(hr)) {
       delete object;
       return hr;
     }
@@ -212,7 +215,8 @@ class ComContainedObject final : public T {
 template <class T>
 class ComAggObject final : private ModuleLockHolder, public IUnknown {
  public:
-  // Activation steps 1 to 4 for an aggregate part: on success *created has reference count 0.
+  // Activation steps 1 to 4 for an aggregate part: S_OK with *created at reference count 0, or a
+  // failure code with *created null.
   static HRESULT CreateInstance(IUnknown* outer, ComAggObject** created) {
     if (created == nullptr) return E_POINTER;
     *created = nullptr;
@@ -223,7 +227,7 @@ class ComAggObject final : private ModuleLockHolder, public IUnknown {
     object->references_ = 1;
     hr = detail::RunFinalConstruct<T>(object->contained_);
     --object->references_;
-    if (hr != S_OK) {
+    if (FAILED(hr)) {
       delete object;
       return hr;
     }

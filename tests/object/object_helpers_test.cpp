@@ -74,6 +74,26 @@ class CCounter : public tintra::ComObjectRoot, public ICounter, public tintra::S
   ~CCounter() { g_log.push_back("fields destroyed"); }
 };
 
+// A controlling object that counts its own references, for aggregation.
+class Outer : public IUnknown {
+ public:
+  STDMETHOD(QueryInterface)(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (riid == IID_IUnknown) {
+      *object = static_cast<IUnknown*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return inner_ != nullptr ? inner_->QueryInterface(riid, object) : E_NOINTERFACE;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return ++references; }
+  STDMETHOD_(ULONG, Release)() override { return --references; }
+
+  ULONG references = 1;
+  IUnknown* inner_ = nullptr;
+};
+
 class ObjectTemplate : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,13 +124,47 @@ TEST_F(ObjectTemplate, ActivationHandsOutCountZeroAndReleaseStepRunsBeforeFields
 }
 
 TEST_F(ObjectTemplate, FailedConstructionDestroysTheObjectAndPassesTheResultOn) {
-  for (HRESULT result : {E_OUTOFMEMORY, E_FAIL, S_FALSE}) {
+  for (HRESULT result : {E_OUTOFMEMORY, E_FAIL, static_cast<HRESULT>(0x80040192)}) {
     g_log.clear();
     g_construct_result = result;
     ComObject<CCounter>* object = reinterpret_cast<ComObject<CCounter>*>(kSentinel);
     EXPECT_EQ(ComObject<CCounter>::CreateInstance(&object), result);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(g_log, (std::vector<std::string>{"construct", "fields destroyed"}));
+    EXPECT_EQ(tintra::ModuleLockCount(), locks_before_);
+
+    void* requested = kSentinel;
+    EXPECT_EQ(tintra::CreateInstance<CCounter>(IID_ICounter, &requested), result);
+    EXPECT_EQ(requested, nullptr);
+    Outer outer;
+    ComAggObject<CCounter>* aggregate = reinterpret_cast<ComAggObject<CCounter>*>(kSentinel);
+    EXPECT_EQ(ComAggObject<CCounter>::CreateInstance(&outer, &aggregate), result);
+    EXPECT_EQ(aggregate, nullptr);
+    EXPECT_EQ(tintra::ModuleLockCount(), locks_before_);
+  }
+}
+
+// A construction step may pass on a success code other than S_OK; the object it built is handed
+// out by every creator, never a null object with a success result.
+TEST_F(ObjectTemplate, SuccessCodeOfTheConstructionStepGivesALiveObject) {
+  for (HRESULT result : {S_FALSE, MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x200)}) {
+    g_construct_result = result;
+    ComObject<CCounter>* object = nullptr;
+    ASSERT_EQ(ComObject<CCounter>::CreateInstance(&object), S_OK);
+    ASSERT_NE(object, nullptr);
+    delete object;
+
+    ComPtr<ICounter> counter;
+    ASSERT_EQ(tintra::CreateInstance<CCounter>(IID_ICounter, reinterpret_cast<void**>(&counter)), S_OK);
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->Value(), 42);
+    counter.Reset();
+
+    Outer outer;
+    ComAggObject<CCounter>* aggregate = nullptr;
+    ASSERT_EQ(ComAggObject<CCounter>::CreateInstance(&outer, &aggregate), S_OK);
+    ASSERT_NE(aggregate, nullptr);
+    delete aggregate;
     EXPECT_EQ(tintra::ModuleLockCount(), locks_before_);
   }
 }
@@ -170,26 +224,6 @@ TEST_F(ObjectTemplate, ApartmentCheckRefusesOtherThreads) {
   std::thread([&] { from_other_thread = object->CheckApartment(); }).join();
   EXPECT_EQ(from_other_thread, RPC_E_WRONG_THREAD);
 }
-
-// A controlling object that counts its own references, for aggregation.
-class Outer : public IUnknown {
- public:
-  STDMETHOD(QueryInterface)(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown) {
-      *object = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return inner_ != nullptr ? inner_->QueryInterface(riid, object) : E_NOINTERFACE;
-  }
-  STDMETHOD_(ULONG, AddRef)() override { return ++references; }
-  STDMETHOD_(ULONG, Release)() override { return --references; }
-
-  ULONG references = 1;
-  IUnknown* inner_ = nullptr;
-};
 
 TEST_F(ObjectTemplate, AggregatedObjectDelegatesToOuterExceptItsInnerUnknown) {
   Outer outer;
