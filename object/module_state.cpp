@@ -14,27 +14,15 @@ namespace {
 HINSTANCE g_instance = nullptr;
 std::atomic<LONG> g_lock_count{0};
 
-// Objects of several apartments may ask at once, so the cache takes a lock; the type library
-// itself is safe to use from any thread.
+// Made on first use and freed only by ReleaseModuleTypeInfo (an unload): no destructor runs it
+// down at process exit, when the module must touch nothing (see DllMain). Objects of several
+// apartments may ask at once, hence the lock; the type library itself is safe from any thread.
 struct TypeInfoCache {
-  // Also at process exit when the module was never unloaded (then no detach releases it).
-  ~TypeInfoCache() { Clear(); }
-  void Clear() {
-    for (auto& entry : infos) entry.second->Release();
-    infos.clear();
-    if (library != nullptr) library->Release();
-    library = nullptr;
-  }
-
-  std::mutex mutex;
   ITypeLib* library = nullptr;
   std::vector<std::pair<GUID, ITypeInfo*>> infos;
 };
-
-TypeInfoCache& Cache() {
-  static TypeInfoCache cache;
-  return cache;
-}
+std::mutex g_cache_mutex;
+TypeInfoCache* g_cache = nullptr;
 
 HRESULT LoadModuleTypeLib(ITypeLib** library) {
   std::basic_string<OLECHAR> path;
@@ -76,8 +64,9 @@ HRESULT GetModuleTypeInfo(REFGUID guid, ITypeInfo** info) {
   if (info == nullptr) return E_POINTER;
   *info = nullptr;
   try {
-    TypeInfoCache& cache = Cache();
-    std::lock_guard<std::mutex> lock(cache.mutex);
+    std::lock_guard<std::mutex> lock(g_cache_mutex);
+    if (g_cache == nullptr) g_cache = new TypeInfoCache();
+    TypeInfoCache& cache = *g_cache;
     for (const auto& entry : cache.infos) {
       if (entry.first == guid) {
         entry.second->AddRef();
@@ -103,9 +92,12 @@ HRESULT GetModuleTypeInfo(REFGUID guid, ITypeInfo** info) {
 }
 
 void ReleaseModuleTypeInfo() {
-  TypeInfoCache& cache = Cache();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  cache.Clear();
+  std::lock_guard<std::mutex> lock(g_cache_mutex);
+  if (g_cache == nullptr) return;
+  for (auto& entry : g_cache->infos) entry.second->Release();
+  if (g_cache->library != nullptr) g_cache->library->Release();
+  delete g_cache;
+  g_cache = nullptr;
 }
 
 }  // namespace tintra

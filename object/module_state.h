@@ -21,7 +21,8 @@ void UnlockModule();
 LONG ModuleLockCount();
 
 // The type information for an interface or coclass GUID from the module's own type library,
-// loaded once and kept until ReleaseModuleTypeInfo (module detach). The caller gets a reference.
+// loaded once and kept until ReleaseModuleTypeInfo (the module's unload; nothing releases it at
+// process exit). The caller gets a reference.
 HRESULT GetModuleTypeInfo(REFGUID guid, ITypeInfo** info);
 void ReleaseModuleTypeInfo();
 

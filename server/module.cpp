@@ -54,11 +54,15 @@ HRESULT RegistrationTextsOfModule(RegistrationTexts* texts) {
 }  // namespace
 }  // namespace tintra
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+// `reserved` on detach is null when the module is unloaded and non-null when the process is
+// ending. Then the module touches nothing: the loader lock is held, the other threads are gone
+// (perhaps holding the locks a release would take) and the libraries the cached objects live in
+// may already be shut down; the process's end frees everything anyway.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     tintra::SetModuleInstance(instance);
     DisableThreadLibraryCalls(static_cast<HMODULE>(instance));
-  } else if (reason == DLL_PROCESS_DETACH) {
+  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     tintra::ReleaseClassObjects();
     tintra::ReleaseModuleTypeInfo();
   }

@@ -35,6 +35,13 @@ using test_support::Widen;
 
 typedef HRESULT(STDAPICALLTYPE* NoArgumentEntry)();
 typedef HRESULT(STDAPICALLTYPE* GetClassObjectEntry)(REFCLSID, REFIID, LPVOID*);
+typedef BOOL(WINAPI* DllMainEntry)(HINSTANCE, DWORD, LPVOID);
+
+// The reference count of `object` as it stands.
+ULONG References(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
 
 class Module : public ::testing::Test {
  protected:
@@ -184,6 +191,40 @@ TEST_F(Module, OnlyTheRootIsCreatable) {
       << "the class object is no IDispatch";
   EXPECT_EQ(dispatch, nullptr);
   EXPECT_EQ(get_class_object_(CLSID_Tintra, IID_IClassFactory, nullptr), E_POINTER);
+}
+
+// The loader calls DllMain with a non-null `reserved` when the process ends: then the module must
+// touch nothing. Only a real unload releases the class object and the cached type information.
+// (Only the Linux module exports DllMain by name, so only there can a test call it.)
+TEST_F(Module, DetachAtProcessEndTouchesNothingAndOnlyAnUnloadReleases) {
+  const auto dll_main = Entry<DllMainEntry>("DllMain");
+  if (dll_main == nullptr) GTEST_SKIP() << "DllMain is not exported by name on this platform";
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(get_class_object_(CLSID_Tintra, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ITintra* tintra = CreateByProgId();
+  ASSERT_NE(tintra, nullptr);
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(tintra->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info), S_OK);
+  tintra->Release();
+  const ULONG factory_references = References(factory);
+  const ULONG info_references = References(info);
+
+  EXPECT_TRUE(dll_main(module_, DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1)));
+  EXPECT_EQ(References(factory), factory_references) << "the module kept its class object";
+  EXPECT_EQ(References(info), info_references) << "the module kept its type information";
+
+  EXPECT_TRUE(dll_main(module_, DLL_PROCESS_DETACH, nullptr));
+  EXPECT_EQ(References(factory), factory_references - 1) << "an unload releases the class object";
+  EXPECT_EQ(References(info), info_references - 1) << "an unload releases the type information";
+  factory->Release();
+  info->Release();
+  EXPECT_EQ(can_unload_(), S_OK);
+
+  // The module is still loaded here, so it is attached again and serves as before.
+  EXPECT_TRUE(dll_main(module_, DLL_PROCESS_ATTACH, nullptr));
+  tintra = CreateByProgId();
+  ASSERT_NE(tintra, nullptr);
+  tintra->Release();
 }
 
 TEST_F(Module, UnloadIsRefusedWhileAnObjectOrALockLives) {
