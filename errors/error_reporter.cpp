@@ -9,6 +9,8 @@
 namespace tintra {
 namespace {
 
+thread_local unsigned long t_report_count = 0;
+
 // Wide enough that negating or offsetting any detail cannot overflow; string ids are 16-bit, so
 // anything outside 0..65535 simply has no string.
 struct StringIds {
@@ -61,24 +63,33 @@ HRESULT ServerDetailResult(LONG detail) {
 }
 
 void ReportError(const ErrorSource& source, LONG category, LONG detail) {
+  ++t_report_count;
+  bool installed = false;
   try {
     std::basic_string<OLECHAR> description = ErrorDescription(category, detail);
     ICreateErrorInfo* create = nullptr;
-    if (FAILED(CreateErrorInfo(&create)) || create == nullptr) return;
-    if (source.iid != nullptr) create->SetGUID(*source.iid);
-    SetSourceFromRegistry(create, source.clsid);
-    create->SetDescription(description.data());
-    create->SetHelpFile(nullptr);
-    create->SetHelpContext(0);
-    IErrorInfo* info = nullptr;
-    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))) && info != nullptr) {
-      SetErrorInfo(0, info);
-      info->Release();
+    if (SUCCEEDED(CreateErrorInfo(&create)) && create != nullptr) {
+      if (source.iid != nullptr) create->SetGUID(*source.iid);
+      SetSourceFromRegistry(create, source.clsid);
+      create->SetDescription(description.data());
+      create->SetHelpFile(nullptr);
+      create->SetHelpContext(0);
+      IErrorInfo* info = nullptr;
+      if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))) && info != nullptr) {
+        installed = SUCCEEDED(SetErrorInfo(0, info));
+        info->Release();
+      }
+      create->Release();
     }
-    create->Release();
   } catch (...) {
-    // Out of memory while composing: nothing is installed; the caller still returns its HRESULT.
+    // Out of memory while composing: nothing of this report is installed.
   }
+  // The caller still returns its failure code; an earlier description must not stand for it.
+  if (!installed) ClearThreadErrorInfo();
 }
+
+unsigned long ThreadReportCount() { return t_report_count; }
+
+void ClearThreadErrorInfo() { SetErrorInfo(0, nullptr); }
 
 }  // namespace tintra

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "error_details.h"
+
 namespace tintra {
 
 enum : LONG { kCategoryPort = 200, kCategoryServer = 400, kCategoryInstrument = 500, kCategoryObject = 600 };
@@ -17,8 +19,17 @@ struct ErrorSource {
   const CLSID* clsid;
 };
 
-// Composes the description and installs it as the calling thread's error information.
+// Composes the description and installs it as the calling thread's error information. When that
+// cannot be done (no memory), the thread is left with no error information at all rather than
+// an earlier failure's.
 void ReportError(const ErrorSource& source, LONG category, LONG detail);
+
+// How many reports the calling thread has made so far: a caller passing a failure on can tell
+// whether anything described it.
+unsigned long ThreadReportCount();
+
+// Leaves the calling thread without error information, for a failure that reports nothing.
+void ClearThreadErrorInfo();
 
 // The category line immediately followed by the detail text; a missing string is empty text.
 std::basic_string<OLECHAR> ErrorDescription(LONG category, LONG detail);
@@ -26,6 +37,7 @@ std::basic_string<OLECHAR> ErrorDescription(LONG category, LONG detail);
 // The HRESULT of a 400-range detail: 0x80040000 + detail, except 410 (E_POINTER) and 404, whose
 // result the caller chooses (E_FAIL here; a caller passing on a step's failure returns that).
 HRESULT ServerDetailResult(LONG detail);
+inline HRESULT ServerDetailResult(ServerDetail detail) { return ServerDetailResult(static_cast<LONG>(detail)); }
 
 // The HRESULT of an instrument error code: 0x800401F4 + code, with 09 and 10 exchanged.
 HRESULT KroCodeResult(LONG code);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "error_info_seen.h"
 #include "error_reporter.h"
@@ -82,6 +83,28 @@ TEST_F(ErrorReport, LaterReportReplacesEarlierOne) {
   tintra::ReportError({&kTestIid, &kUnregisteredClsid}, tintra::kCategoryObject, 602);
   EXPECT_EQ(TakeErrorInfo().description, "COM Error\n--QueryInterface() fai");
   EXPECT_FALSE(TakeErrorInfo().present) << "fetching takes the error information away";
+}
+
+// What lets a caller tell whether the failure it passes on was described: reports of its own
+// thread count, another thread's do not.
+TEST_F(ErrorReport, EachThreadCountsItsOwnReports) {
+  const unsigned long before = tintra::ThreadReportCount();
+  tintra::ReportError({&kTestIid, &kUnregisteredClsid}, tintra::kCategoryServer, 401);
+  tintra::ReportError({&kTestIid, &kUnregisteredClsid}, 123, 4);
+  EXPECT_EQ(tintra::ThreadReportCount(), before + 2);
+  unsigned long other_before = 99, other_after = 99;
+  std::thread([&] {
+    other_before = tintra::ThreadReportCount();
+    tintra::ReportError({&kTestIid, &kUnregisteredClsid}, tintra::kCategoryServer, 402);
+    other_after = tintra::ThreadReportCount();
+    SetErrorInfo(0, nullptr);
+  }).join();
+  EXPECT_EQ(other_after, other_before + 1);
+  EXPECT_EQ(tintra::ThreadReportCount(), before + 2);
+  EXPECT_EQ(TakeErrorInfo().description, "SDK Command Error\n--SDK has problem\n--Please report to Vantor");
+
+  tintra::ClearThreadErrorInfo();
+  EXPECT_FALSE(TakeErrorInfo().present);
 }
 
 }  // namespace
