@@ -10,16 +10,16 @@
 // that no creator can see a null object together with a success result.
 // Objects live in one apartment, so the count is a plain integer.
 //
-// A class, in short:
-//   class CThing : public ComObjectRoot,
-//                  public DispatchImpl<CThing, IThing, &IID_IThing>,
-//                  public SupportErrorInfoImpl<&IID_IThing> {
+// A class states an interface map (automation classes get theirs from AutomationObject):
+//   class CThing : public ComObjectRoot, public IThing {
 //    public:
-//     static const InterfaceEntry<CThing>* InterfaceMap();  // {IID_IThing, IID_IDispatch, ...}
+//     static const InterfaceEntry<CThing>* InterfaceMap();  // {IID_IThing, ...}
 //     HRESULT FinalConstruct();                             // optional
 //     void FinalRelease();                                  // optional
+//    protected:
+//     explicit CThing(Arguments...);                        // whatever MakeObject is given
 //   };
-//   ComObject<CThing>* thing; ComObject<CThing>::CreateInstance(&thing); thing->QueryInterface(...);
+//   ObjectPtr<CThing> thing; MakeObject(&thing, arguments...);  // one step; dropping it frees it
 // Inside the class, ask for interfaces through one of its bases, e.g.
 // static_cast<IThing*>(this)->QueryInterface(...), since every base declares QueryInterface.
 #pragma once
@@ -29,6 +29,7 @@
 #include <new>
 #include <utility>
 
+#include "com_ptr.h"
 #include "module_state.h"
 
 namespace tintra {
@@ -134,13 +135,14 @@ HRESULT Allocate(Object** created, Args&&... args) {
 template <class T>
 class ComObject final : private ModuleLockHolder, public T {
  public:
-  // Activation steps 1 to 4: S_OK with *created at reference count 0, or a failure code with
-  // *created null.
-  static HRESULT CreateInstance(ComObject** created) {
+  // Activation steps 1 to 4, T constructed from `args`: S_OK with *created at reference count 0,
+  // or a failure code with *created null.
+  template <class... Args>
+  static HRESULT CreateInstance(ComObject** created, Args&&... args) {
     if (created == nullptr) return E_POINTER;
     *created = nullptr;
     ComObject* object = nullptr;
-    HRESULT hr = detail::Allocate(&object);
+    HRESULT hr = detail::Allocate(&object, std::forward<Args>(args)...);
     if (FAILED(hr)) return hr;
     object->references_ = 1;
     hr = detail::RunFinalConstruct<T>(*object);
@@ -172,13 +174,34 @@ class ComObject final : private ModuleLockHolder, public T {
   }
 
  private:
-  ComObject() = default;
+  template <class... Args>
+  explicit ComObject(Args&&... args) : T(std::forward<Args>(args)...) {}
   template <class Object, class... Args>
   friend HRESULT detail::Allocate(Object** created, Args&&... args);
 
   ULONG references_ = 0;
   bool constructed_ = false;
 };
+
+// A counted pointer to a T of the server's own making: its creator uses the class's own members
+// through it, and whatever fails after the creation frees the object by letting it go.
+template <class T>
+using ObjectPtr = ComPtr<ComObject<T>>;
+
+// Activation of a T constructed from `args`, in one step: on success *created holds the first
+// reference, which the caller owns; on failure it is null and the failure code is returned.
+// Pass the address of an empty ObjectPtr<T>:  ObjectPtr<CThing> thing; MakeObject(&thing, 5);
+template <class T, class... Args>
+HRESULT MakeObject(ComObject<T>** created, Args&&... args) {
+  if (created == nullptr) return E_POINTER;
+  *created = nullptr;
+  ComObject<T>* object = nullptr;
+  const HRESULT hr = ComObject<T>::CreateInstance(&object, std::forward<Args>(args)...);
+  if (FAILED(hr)) return hr;
+  object->AddRef();
+  *created = object;
+  return S_OK;
+}
 
 // Creates a T and asks it for `riid`; when the request fails the object is destroyed.
 template <class T>
