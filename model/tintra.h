@@ -5,22 +5,13 @@
 #include <oaidl.h>
 
 #include "TintraSrvr.h"
-#include "error_reporter.h"
-#include "object/com_object.h"
+#include "object/automation_object.h"
 #include "object/com_ptr.h"
-#include "object/dispatch_impl.h"
-#include "object/support_error_info.h"
 
 namespace tintra {
 
-class CTintra : public ComObjectRoot,
-                public DispatchImpl<CTintra, ITintra, &IID_ITintra>,
-                public SupportErrorInfoImpl<&IID_ITintra> {
+class CTintra : public AutomationObject<CTintra, ITintra, &IID_ITintra, &CLSID_Tintra> {
  public:
-  static const InterfaceEntry<CTintra>* InterfaceMap();
-  static constexpr ErrorSource kErrorSource{&IID_ITintra, &CLSID_Tintra};
-
-  HRESULT FinalConstruct();
   void FinalRelease();
 
   // ITintra
@@ -34,8 +25,6 @@ class CTintra : public ComObjectRoot,
   ~CTintra() = default;
 
  private:
-  HRESULT Fail(LONG category, LONG detail);
-
   ComPtr<IKros> KrosRef;       // the instrument collection, created by the first configuration
   ComPtr<IKro> SingleKroRef;   // set only by AutoConnect
   LONG PortKind = -1;          // -1 not yet known, 0 RS-232, 1 USB

@@ -331,6 +331,28 @@ TEST_F(Module, GettersWithoutInstrumentsReportTheirErrors) {
   tintra->Release();
 }
 
+// An earlier failure's description that the client never fetched.
+void LeaveEarlierDescription(ITintra* tintra) {
+  IKros* kros = nullptr;
+  ASSERT_EQ(tintra->get_Kros(&kros), static_cast<HRESULT>(0x80040191));
+}
+
+// Configuration is not available yet: its refusal carries no description, and in particular not
+// the one an earlier failure left behind.
+TEST_F(Module, UnavailableConfigurationLeavesNoEarlierDescription) {
+  ITintra* tintra = CreateByProgId();
+  ASSERT_NE(tintra, nullptr);
+  BSTR connect = SysAllocString(OLESTR("1"));
+  LeaveEarlierDescription(tintra);
+  EXPECT_EQ(tintra->SetConfiguration(1, connect, 0, 38400), E_NOTIMPL);
+  EXPECT_FALSE(TakeErrorInfo().present);
+  LeaveEarlierDescription(tintra);
+  EXPECT_EQ(tintra->AutoConnect(), E_NOTIMPL);
+  EXPECT_FALSE(TakeErrorInfo().present);
+  SysFreeString(connect);
+  tintra->Release();
+}
+
 class LateBinding : public Module {
  protected:
   void SetUp() override {
@@ -398,6 +420,45 @@ TEST_F(LateBinding, FailingPropertyGetArrivesAsExceptionWithDescription) {
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrHelpFile);
   VariantClear(&result);
+}
+
+TEST_F(LateBinding, UnavailableConfigurationArrivesWithoutAnEarlierDescription) {
+  BSTR connect = SysAllocString(OLESTR("1"));
+  VARIANT arguments[3];  // in reverse order: PortVal, ConnecStringVal, KroNumberVal
+  for (VARIANT& argument : arguments) VariantInit(&argument);
+  arguments[0].vt = VT_I4;
+  arguments[0].lVal = 0;
+  arguments[1].vt = VT_BSTR;
+  arguments[1].bstrVal = connect;
+  arguments[2].vt = VT_I4;
+  arguments[2].lVal = 1;
+  const struct {
+    const char* member;
+    DISPID id;
+    DISPPARAMS params;
+  } calls[] = {
+      {"SetConfiguration", 3, {arguments, nullptr, 3, 0}},
+      {"AutoConnect", 4, {nullptr, nullptr, 0, 0}},
+  };
+  for (auto call : calls) {
+    SCOPED_TRACE(call.member);
+    LeaveEarlierDescription(tintra_);
+    VARIANT result;
+    VariantInit(&result);
+    EXCEPINFO exception = {};
+    UINT arg_error = 0;
+    EXPECT_EQ(dispatch_->Invoke(call.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &call.params, &result,
+                                &exception, &arg_error),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(exception.scode, E_NOTIMPL);
+    EXPECT_EQ(Narrow(exception.bstrDescription), "");
+    EXPECT_EQ(Narrow(exception.bstrSource), "");
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrHelpFile);
+    VariantClear(&result);
+  }
+  SysFreeString(connect);
 }
 
 TEST_F(LateBinding, UnknownMemberAndForeignThreadAreRefused) {
