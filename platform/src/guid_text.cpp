@@ -1,12 +1,9 @@
 // GUID text in the registry form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}": written in upper case,
 // read strictly (exact length, braces, hyphens and hex digits, nothing after).
+#include <platform/activation.h>
 #include <platform/automation.h>
 
 #include <array>
-
-// The registry lookup lives with activation; when that part is not linked in, a text that is no
-// GUID is simply a bad class string.
-EXTERN_C HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) __attribute__((weak));
 
 namespace {
 
@@ -96,7 +93,7 @@ HRESULT CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid) {
   if (ParseGuid(lpsz, *pclsid)) return S_OK;
   *pclsid = GUID_NULL;
   // Anything not in braces may be a ProgID.
-  if (lpsz[0] != u'{' && CLSIDFromProgID) {
+  if (lpsz[0] != u'{') {
     if (SUCCEEDED(CLSIDFromProgID(lpsz, pclsid))) return S_OK;
     *pclsid = GUID_NULL;
   }
