@@ -1,20 +1,20 @@
 // IDispatch and IProvideClassInfo of the object helpers over the module's own type library: a
-// test class implementing one of the library's dual interfaces is driven late-bound.
+// test class on the automation base, implementing one of the library's dual interfaces, is
+// driven late-bound.
 #include <windows.h>
 #include <ole2.h>
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "TintraSrvr.h"
-#include "error_reporter.h"
+#include "object/automation_object.h"
 #include "object/com_object.h"
 #include "object/com_ptr.h"
-#include "object/dispatch_impl.h"
 #include "object/module_state.h"
 #include "object/provide_class_info.h"
-#include "object/support_error_info.h"
 #include "test_text.h"
 
 #ifndef TINTRA_TEST_MODULE
@@ -29,11 +29,9 @@ using tintra::MapEntry;
 
 using test_support::Narrow;
 
-// Answers Command by echoing its text; an empty text is refused with a report, as the server's
-// classes do.
-class CEchoOption : public tintra::ComObjectRoot,
-                    public tintra::DispatchImpl<CEchoOption, IKroOption, &IID_IKroOption>,
-                    public tintra::SupportErrorInfoImpl<&IID_IKroOption>,
+// Answers Command by echoing its text; an empty text is refused with a report, and "THROW" makes
+// the body throw, as no entry point of the server's may let escape.
+class CEchoOption : public tintra::AutomationObject<CEchoOption, IKroOption, &IID_IKroOption, &CLSID_Kro>,
                     public tintra::ProvideClassInfoImpl<&CLSID_Kro> {
  public:
   static const InterfaceEntry<CEchoOption>* InterfaceMap() {
@@ -48,18 +46,16 @@ class CEchoOption : public tintra::ComObjectRoot,
   }
 
   STDMETHOD(Command)(BSTR CommandVal, BSTR* ResponseVal) override {
-    if (ResponseVal == nullptr) return Fail(410);
-    *ResponseVal = nullptr;
-    if (CommandVal == nullptr || SysStringLen(CommandVal) == 0) return Fail(402);
-    const std::basic_string<OLECHAR> reply = std::basic_string<OLECHAR>(OLESTR("OK00,")) + CommandVal;
-    *ResponseVal = SysAllocString(reply.c_str());
-    return *ResponseVal != nullptr ? S_OK : E_OUTOFMEMORY;
-  }
-
- private:
-  HRESULT Fail(LONG detail) {
-    tintra::ReportError({&IID_IKroOption, &CLSID_Kro}, tintra::kCategoryServer, detail);
-    return tintra::ServerDetailResult(detail);
+    return Guarded([&]() -> HRESULT {
+      if (ResponseVal == nullptr) return Fail(tintra::ServerDetail::kNullPointer);
+      *ResponseVal = nullptr;
+      if (CommandVal == nullptr || SysStringLen(CommandVal) == 0) return Fail(tintra::ServerDetail::kInvalidArgument);
+      const std::basic_string<OLECHAR> command(CommandVal, SysStringLen(CommandVal));
+      if (command == OLESTR("THROW")) throw std::bad_alloc();
+      const std::basic_string<OLECHAR> reply = OLESTR("OK00,") + command;
+      *ResponseVal = SysAllocString(reply.c_str());
+      return *ResponseVal != nullptr ? S_OK : E_OUTOFMEMORY;
+    });
   }
 };
 
@@ -125,6 +121,19 @@ TEST_F(TypeInfoHelpers, ReportedFailureArrivesAsExceptionInformation) {
   EXPECT_EQ(CallCommand(OLESTR(""), &result, &exception), DISP_E_EXCEPTION);
   EXPECT_EQ(exception.scode, static_cast<HRESULT>(0x80040192));
   EXPECT_EQ(Narrow(exception.bstrDescription), "SDK Command Error\n--invalid argument\n--check value");
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrHelpFile);
+  VariantClear(&result);
+}
+
+TEST_F(TypeInfoHelpers, ExceptionInTheBodyArrivesAsAReportedFailure) {
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO exception = {};
+  EXPECT_EQ(CallCommand(OLESTR("THROW"), &result, &exception), DISP_E_EXCEPTION);
+  EXPECT_EQ(exception.scode, E_OUTOFMEMORY);
+  EXPECT_EQ(Narrow(exception.bstrDescription), "SDK Command Error\n--SDK has problem\n--Please report to Vantor");
   SysFreeString(exception.bstrDescription);
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrHelpFile);
