@@ -38,6 +38,27 @@ HRESULT DeleteTree(const OLECHAR* key_template, const RegistrationTexts& texts) 
   return FromStatus(status);
 }
 
+// Whether the registry holds this version of the library at all: removing what is not there
+// is no failure, so unregistering twice succeeds.
+bool TypeLibVersionRegistered(const TLIBATTR& attributes) {
+  OLECHAR libid[40] = {};
+  if (StringFromGUID2(attributes.guid, libid, 40) <= 0) return true;
+  auto hex = [](unsigned value) {
+    Text text;
+    do {
+      text.insert(text.begin(), OLESTR("0123456789abcdef")[value % 16]);
+      value /= 16;
+    } while (value != 0);
+    return text;
+  };
+  const Text key = Text(OLESTR("TypeLib\\")) + libid + OLESTR("\\") + hex(attributes.wMajorVerNum) + OLESTR(".") +
+                   hex(attributes.wMinorVerNum);
+  HKEY handle = nullptr;
+  const LSTATUS status = RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle);
+  if (status == ERROR_SUCCESS) RegCloseKey(handle);
+  return status != ERROR_FILE_NOT_FOUND;
+}
+
 Text FolderOf(const Text& path) {
   const std::size_t slash = path.find_last_of(OLESTR("/\\"));
   return slash == Text::npos ? Text() : path.substr(0, slash);
@@ -122,7 +143,7 @@ HRESULT UnregisterModuleTypeLib(const Text& module_path) {
   if (FAILED(hr)) return hr;
   TLIBATTR* attributes = nullptr;
   hr = library->GetLibAttr(&attributes);
-  if (SUCCEEDED(hr)) {
+  if (SUCCEEDED(hr) && TypeLibVersionRegistered(*attributes)) {
     hr = UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
                            attributes->syskind);
     library->ReleaseTLibAttr(attributes);

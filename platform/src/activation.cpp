@@ -1,8 +1,13 @@
 // Component activation through the registry: CLSID -> InprocServer32 -> module ->
-// DllGetClassObject, and the ProgID <-> CLSID mappings.
+// DllGetClassObject, and the ProgID <-> CLSID mappings. Each lookup reads the registry once
+// (one version of it throughout), and each failure leaves a description of what was looked for,
+// in which registry file, and what was found instead.
 #include <platform/activation.h>
 
 #include "apartment.h"
+#include "failure_text.h"
+#include "module_loader.h"
+#include "registry_store.h"
 #include "registry_tree.h"
 
 #include <mutex>
@@ -79,22 +84,67 @@ HRESULT RegistryResult(LSTATUS status, HRESULT missing) {
   }
 }
 
+// The failures of one lookup, described with what it is about ("class {...}", "ProgID "..."").
+class Lookup {
+ public:
+  explicit Lookup(std::string subject) : subject_(std::move(subject)) {}
+
+  HRESULT Fail(HRESULT hr, const std::string &what) const {
+    platform_failure::Record(hr, subject_ + " " + what + platform_failure::HresultCodeText(hr));
+    return hr;
+  }
+  // A registry call's result; absent says what a missing entry means ("is not registered").
+  HRESULT Check(LSTATUS status, HRESULT missing, const std::string &absent) const {
+    const HRESULT hr = RegistryResult(status, missing);
+    if (SUCCEEDED(hr)) return hr;
+    if (status == ERROR_FILE_NOT_FOUND) return Fail(hr, absent + " in " + platform_registry::DescribeRegistry());
+    if (status == ERROR_BAD_FORMAT)
+      return Fail(hr, "has an entry that is not a text in " + platform_registry::DescribeRegistry());
+    // The file's own description says what is wrong with it.
+    std::string cause = platform_failure::TextFor(status);
+    if (cause.empty())
+      cause = platform_registry::DescribeRegistry() + " cannot be read" + platform_failure::Win32CodeText(status);
+    platform_failure::Record(hr,
+                             cause + "; " + subject_ + " cannot be looked up" + platform_failure::HresultCodeText(hr));
+    return hr;
+  }
+  const std::string &Subject() const { return subject_; }
+
+ private:
+  std::string subject_;
+};
+
 std::u16string ClassKeyName(REFCLSID clsid) {
-  constexpr int kGuidTextSize = 39;  // "{8-4-4-4-12}" and the NUL
-  OLECHAR text[kGuidTextSize];
-  StringFromGUID2(clsid, text, kGuidTextSize);
+  OLECHAR text[CHARS_IN_GUID];
+  StringFromGUID2(clsid, text, CHARS_IN_GUID);
   return std::u16string(u"CLSID\\") + text;
 }
 
 // ThreadingModel against the caller's apartment. Objects are called directly, never through a
 // proxy, so a class that needs an apartment of another kind cannot be served.
-HRESULT CheckThreadingModel(const std::u16string &model, platform_apartment::Kind kind) {
+HRESULT CheckThreadingModel(const std::u16string &model, platform_apartment::Kind kind, const Lookup &lookup) {
   auto is = [&](const char16_t *name) { return platform_registry::CompareNames(model, name) == 0; };
   if (is(u"Both") || is(u"Neutral")) return S_OK;
   const bool single = kind == platform_apartment::Kind::SingleThreaded;
-  if (model.empty() || is(u"Apartment")) return single ? S_OK : CO_E_NOT_SUPPORTED;
-  if (is(u"Free")) return single ? CO_E_NOT_SUPPORTED : S_OK;
-  return REGDB_E_INVALIDVALUE;
+  const std::string named =
+      "has ThreadingModel " + platform_failure::Quoted(model) + " in " + platform_registry::DescribeRegistry();
+  if (model.empty() || is(u"Apartment")) {
+    if (single) return S_OK;
+    return lookup.Fail(CO_E_NOT_SUPPORTED, (model.empty() ? std::string("has no ThreadingModel") : named) +
+                                               ", so it cannot be served to a multithreaded apartment");
+  }
+  if (is(u"Free"))
+    return single ? lookup.Fail(CO_E_NOT_SUPPORTED, named + ", so it cannot be served to a single-threaded apartment")
+                  : S_OK;
+  return lookup.Fail(REGDB_E_INVALIDVALUE, named + ", which is none of Apartment, Both, Free or Neutral");
+}
+
+std::string GuidText(REFGUID guid) {
+  OLECHAR text[CHARS_IN_GUID];
+  StringFromGUID2(guid, text, CHARS_IN_GUID);
+  std::string ascii;
+  for (const OLECHAR *c = text; *c; ++c) ascii.push_back(static_cast<char>(*c));
+  return ascii;
 }
 
 // An export as the function type it has (by way of the generic function type, which converts to
@@ -106,36 +156,48 @@ Function ExportOf(HMODULE module, const char *name) {
 
 // The module registered for the class, loaded once per process.
 HRESULT ServerFor(REFCLSID rclsid, Server &server) {
+  const Lookup lookup("class " + GuidText(rclsid));
+  const platform_registry::ReadScope oneVersion;
   OpenKey inproc;
   const std::u16string keyName = ClassKeyName(rclsid) + u"\\InprocServer32";
-  if (HRESULT hr = RegistryResult(inproc.Open(HKEY_CLASSES_ROOT, keyName), REGDB_E_CLASSNOTREG); FAILED(hr))
+  if (HRESULT hr = lookup.Check(inproc.Open(HKEY_CLASSES_ROOT, keyName), REGDB_E_CLASSNOTREG,
+                                "is not registered (there is no key " + platform_failure::Quoted(keyName) + ")");
+      FAILED(hr))
     return hr;
   std::u16string path;
-  if (HRESULT hr = RegistryResult(ReadText(inproc.get(), nullptr, path), REGDB_E_CLASSNOTREG); FAILED(hr))
+  if (HRESULT hr = lookup.Check(ReadText(inproc.get(), nullptr, path), REGDB_E_CLASSNOTREG,
+                                "names no module under " + platform_failure::Quoted(keyName));
+      FAILED(hr))
     return hr;
-  if (path.empty()) return REGDB_E_CLASSNOTREG;
+  if (path.empty())
+    return lookup.Fail(REGDB_E_CLASSNOTREG, "names an empty module path in " + platform_registry::DescribeRegistry());
   std::u16string model;
   const LSTATUS modelStatus = ReadText(inproc.get(), u"ThreadingModel", model);
   if (modelStatus != ERROR_SUCCESS && modelStatus != ERROR_FILE_NOT_FOUND)
-    return RegistryResult(modelStatus, REGDB_E_CLASSNOTREG);
-  if (HRESULT hr = CheckThreadingModel(model, platform_apartment::CurrentKind()); FAILED(hr)) return hr;
+    return lookup.Check(modelStatus, REGDB_E_CLASSNOTREG, "");
+  if (HRESULT hr = CheckThreadingModel(model, platform_apartment::CurrentKind(), lookup); FAILED(hr)) return hr;
 
-  HMODULE module = LoadLibraryW(path.c_str());
-  if (!module) return GetLastError() == ERROR_MOD_NOT_FOUND ? CO_E_DLLNOTFOUND : CO_E_ERRORINDLL;
+  const std::string module = platform_failure::Quoted(path);
+  HMODULE handle = LoadLibraryW(path.c_str());
+  if (!handle) {
+    const HRESULT hr = GetLastError() == ERROR_MOD_NOT_FOUND ? CO_E_DLLNOTFOUND : CO_E_ERRORINDLL;
+    return lookup.Fail(hr, "is registered in " + platform_registry::DescribeRegistry() + " with module " + module +
+                               ", which cannot be loaded: " + platform_loader::LastLoadFailure());
+  }
   for (const Server &loaded : Servers()) {
-    if (loaded.module == module) {
-      FreeLibrary(module);  // the process keeps the one reference it took the first time
+    if (loaded.module == handle) {
+      FreeLibrary(handle);  // the process keeps the one reference it took the first time
       server = loaded;
       return S_OK;
     }
   }
-  auto getClassObject = ExportOf<LPFNGETCLASSOBJECT>(module, "DllGetClassObject");
+  auto getClassObject = ExportOf<LPFNGETCLASSOBJECT>(handle, "DllGetClassObject");
   if (!getClassObject) {
-    FreeLibrary(module);
-    return CO_E_ERRORINDLL;
+    FreeLibrary(handle);
+    return lookup.Fail(CO_E_ERRORINDLL,
+                       "is registered with module " + module + ", which does not export DllGetClassObject");
   }
-  server = Server{module, getClassObject,
-                  ExportOf<LPFNCANUNLOADNOW>(module, "DllCanUnloadNow")};
+  server = Server{handle, getClassObject, ExportOf<LPFNCANUNLOADNOW>(handle, "DllCanUnloadNow")};
   Servers().push_back(server);
   return S_OK;
 }
@@ -152,7 +214,9 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID /*pvReserve
     std::lock_guard<std::recursive_mutex> guard(serversMutex);
     Server server{};
     if (HRESULT hr = ServerFor(rclsid, server); FAILED(hr)) return hr;
-    return server.getClassObject(rclsid, riid, ppv);
+    const HRESULT hr = server.getClassObject(rclsid, riid, ppv);
+    if (FAILED(hr)) Lookup("class " + GuidText(rclsid)).Fail(hr, "is not served by the module registered for it");
+    return hr;
   } catch (...) {
     return E_OUTOFMEMORY;
   }
@@ -189,11 +253,16 @@ HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
   *lpclsid = GUID_NULL;
   try {
     std::u16string progId(lpszProgID);
+    Lookup lookup("ProgID " + platform_failure::Quoted(progId));
     // A ProgID is a single key name below the classes root.
-    if (progId.empty() || progId.size() > 255 || progId.find(u'\\') != std::u16string::npos) return CO_E_CLASSSTRING;
+    if (progId.empty() || progId.size() > 255 || progId.find(u'\\') != std::u16string::npos)
+      return lookup.Fail(CO_E_CLASSSTRING, "is not a ProgID: one key name of 1 to 255 characters, without '\\'");
+    const platform_registry::ReadScope oneVersion;
     {
       OpenKey key;
-      if (HRESULT hr = RegistryResult(key.Open(HKEY_CLASSES_ROOT, progId), CO_E_CLASSSTRING); FAILED(hr)) return hr;
+      if (HRESULT hr = lookup.Check(key.Open(HKEY_CLASSES_ROOT, progId), CO_E_CLASSSTRING, "is not registered");
+          FAILED(hr))
+        return hr;
     }
     // Follow CurVer to the current version; a bounded walk, since the registry could hold a loop.
     std::vector<std::u16string> seen{progId};
@@ -201,30 +270,37 @@ HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
       OpenKey curVer;
       const LSTATUS status = curVer.Open(HKEY_CLASSES_ROOT, progId + u"\\CurVer");
       if (status == ERROR_FILE_NOT_FOUND) break;
-      if (HRESULT hr = RegistryResult(status, CO_E_CLASSSTRING); FAILED(hr)) return hr;
+      if (HRESULT hr = lookup.Check(status, CO_E_CLASSSTRING, ""); FAILED(hr)) return hr;
       std::u16string next;
       const LSTATUS read = ReadText(curVer.get(), nullptr, next);
       if (read == ERROR_FILE_NOT_FOUND) break;
-      if (HRESULT hr = RegistryResult(read, CO_E_CLASSSTRING); FAILED(hr)) return hr;
+      if (HRESULT hr = lookup.Check(read, CO_E_CLASSSTRING, ""); FAILED(hr)) return hr;
       bool loop = false;
       for (const auto &earlier : seen) loop = loop || platform_registry::CompareNames(earlier, next) == 0;
       if (loop || next.empty() || next.find(u'\\') != std::u16string::npos) break;
       OpenKey target;
       const LSTATUS exists = target.Open(HKEY_CLASSES_ROOT, next);
       if (exists == ERROR_FILE_NOT_FOUND) break;  // a dangling CurVer leaves the ProgID itself
-      if (HRESULT hr = RegistryResult(exists, CO_E_CLASSSTRING); FAILED(hr)) return hr;
+      if (HRESULT hr = lookup.Check(exists, CO_E_CLASSSTRING, ""); FAILED(hr)) return hr;
       seen.push_back(next);
       progId = next;
     }
+    const Lookup current(progId == seen.front()
+                             ? lookup.Subject()
+                             : lookup.Subject() + " (current version " + platform_failure::Quoted(progId) + ")");
     OpenKey clsidKey;
-    if (HRESULT hr = RegistryResult(clsidKey.Open(HKEY_CLASSES_ROOT, progId + u"\\CLSID"), REGDB_E_CLASSNOTREG);
+    if (HRESULT hr = current.Check(clsidKey.Open(HKEY_CLASSES_ROOT, progId + u"\\CLSID"), REGDB_E_CLASSNOTREG,
+                                   "has no CLSID key");
         FAILED(hr))
       return hr;
     std::u16string text;
-    if (HRESULT hr = RegistryResult(ReadText(clsidKey.get(), nullptr, text), REGDB_E_CLASSNOTREG); FAILED(hr))
+    if (HRESULT hr = current.Check(ReadText(clsidKey.get(), nullptr, text), REGDB_E_CLASSNOTREG, "has no CLSID");
+        FAILED(hr))
       return hr;
     CLSID clsid;
-    if (FAILED(CLSIDFromString(text.c_str(), &clsid))) return REGDB_E_INVALIDVALUE;
+    if (FAILED(CLSIDFromString(text.c_str(), &clsid)))
+      return current.Fail(REGDB_E_INVALIDVALUE, "has CLSID " + platform_failure::Quoted(text) + " in " +
+                                                    platform_registry::DescribeRegistry() + ", which is not a CLSID");
     *lpclsid = clsid;
     return S_OK;
   } catch (...) {
@@ -236,15 +312,19 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR *lplpszProgID) {
   if (!lplpszProgID) return E_INVALIDARG;
   *lplpszProgID = nullptr;
   try {
+    const Lookup lookup("class " + GuidText(clsid));
+    const platform_registry::ReadScope oneVersion;
     OpenKey key;
-    if (HRESULT hr = RegistryResult(key.Open(HKEY_CLASSES_ROOT, ClassKeyName(clsid) + u"\\ProgID"),
-                                    REGDB_E_CLASSNOTREG);
+    if (HRESULT hr = lookup.Check(key.Open(HKEY_CLASSES_ROOT, ClassKeyName(clsid) + u"\\ProgID"), REGDB_E_CLASSNOTREG,
+                                  "has no ProgID");
         FAILED(hr))
       return hr;
     std::u16string progId;
-    if (HRESULT hr = RegistryResult(ReadText(key.get(), nullptr, progId), REGDB_E_CLASSNOTREG); FAILED(hr))
+    if (HRESULT hr = lookup.Check(ReadText(key.get(), nullptr, progId), REGDB_E_CLASSNOTREG, "has no ProgID");
+        FAILED(hr))
       return hr;
-    if (progId.empty()) return REGDB_E_CLASSNOTREG;
+    if (progId.empty())
+      return lookup.Fail(REGDB_E_CLASSNOTREG, "has an empty ProgID in " + platform_registry::DescribeRegistry());
     auto *copy = static_cast<LPOLESTR>(CoTaskMemAlloc((progId.size() + 1) * sizeof(OLECHAR)));
     if (!copy) return E_OUTOFMEMORY;
     progId.copy(copy, progId.size());

@@ -1,8 +1,11 @@
 // LoadLibraryW and friends over the dynamic loader. The module handle is the loader's handle.
 // DllMain, when the module itself exports one, is told of the first load and of the last
 // release, like the system does; thread notifications are never sent.
+#include "module_loader.h"
+
 #include <platform/activation.h>
 
+#include "failure_text.h"
 #include "text_utf8.h"
 
 #include <cerrno>
@@ -69,36 +72,58 @@ std::string AbsolutePath(const char *name) {
   return name;
 }
 
-DWORD LoadFailure(const std::string &path) {
+std::string &ThreadLoadFailure() {
+  thread_local std::string text;
+  return text;
+}
+
+// Sets the thread's last error and its description: the loader's own words, which name the
+// file they are about (ours are prefixed with it when they do not).
+void RecordLoadFailure(DWORD error, const std::string &path, const std::string &reason) {
+  std::string &words = ThreadLoadFailure();
+  words =
+      path.empty() || reason.find(path) != std::string::npos ? reason : platform_failure::Quoted(path) + ": " + reason;
+  platform_failure::Record(static_cast<LONG>(error), words + platform_failure::Win32CodeText(error));
+  SetLastError(error);
+}
+
+void LoadFailure(const std::string &path) {
   const char *reason = ::dlerror();
-  const std::string text = reason ? reason : "";
+  const std::string text = reason ? reason : "the loader gave no reason";
   struct stat info {};
-  if (path.find('/') != std::string::npos && ::stat(path.c_str(), &info) != 0) return ERROR_MOD_NOT_FOUND;
-  if (text.find("undefined symbol") != std::string::npos) return ERROR_PROC_NOT_FOUND;
-  if (text.find("cannot open shared object file") != std::string::npos) return ERROR_MOD_NOT_FOUND;
-  return ERROR_BAD_EXE_FORMAT;
+  DWORD error = ERROR_BAD_EXE_FORMAT;
+  if (path.find('/') != std::string::npos && ::stat(path.c_str(), &info) != 0) {
+    error = ERROR_MOD_NOT_FOUND;
+  } else if (text.find("undefined symbol") != std::string::npos) {
+    error = ERROR_PROC_NOT_FOUND;
+  } else if (text.find("cannot open shared object file") != std::string::npos) {
+    error = ERROR_MOD_NOT_FOUND;
+  }
+  RecordLoadFailure(error, path, text);
 }
 
 PDLLMAIN EntryPoint(void *handle) { return reinterpret_cast<PDLLMAIN>(OwnSymbol(handle, "DllMain")); }
 
 }  // namespace
 
+const std::string &platform_loader::LastLoadFailure() { return ThreadLoadFailure(); }
+
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
   const std::u16string_view name = platform_text::View(lpLibFileName);
   if (name.empty()) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    RecordLoadFailure(ERROR_INVALID_PARAMETER, "", "the module name is empty");
     return nullptr;
   }
   try {
     const auto path = platform_text::ToUtf8(name);
     if (!path || path->find('\0') != std::string::npos) {
-      SetLastError(ERROR_INVALID_NAME);
+      RecordLoadFailure(ERROR_INVALID_NAME, path ? *path : "", "the module name is no file name");
       return nullptr;
     }
     std::lock_guard<std::recursive_mutex> guard(loaderMutex);
     void *handle = ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-      SetLastError(LoadFailure(*path));
+      LoadFailure(*path);
       return nullptr;
     }
     LoadedModule &module = Modules()[handle];
@@ -110,7 +135,7 @@ HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
       entry(handle, DLL_PROCESS_DETACH, nullptr);
       Modules().erase(handle);
       ::dlclose(handle);
-      SetLastError(ERROR_DLL_INIT_FAILED);
+      RecordLoadFailure(ERROR_DLL_INIT_FAILED, *path, "its DllMain refused to attach");
       return nullptr;
     }
     return handle;

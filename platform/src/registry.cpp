@@ -1,7 +1,9 @@
-// The Reg* functions over the registry file. A key handle remembers the key's path and the
-// rights it was opened with; every call works on the file's current content, so handles in
-// several processes see each other's changes.
+// The Reg* functions over the registry file, and the batch that makes one registration one
+// change of it. A key handle remembers the key's path and the rights it was opened with; every
+// call works on the file's current content, so handles in several processes see each other's
+// changes.
 #include <platform/activation.h>
+#include <platform/registry_batch.h>
 
 #include "registry_store.h"
 #include "registry_tree.h"
@@ -20,6 +22,7 @@ using platform_registry::kMaxDepth;
 using platform_registry::kMaxKeyNameLength;
 using platform_registry::kMaxValueNameLength;
 using platform_registry::ReadRegistry;
+using platform_registry::Snapshot;
 
 struct platform_hkey {
   KeyPath path;
@@ -152,11 +155,11 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGSAM s
     if (LSTATUS status = Resolve(hKey, base, access); status != ERROR_SUCCESS) return status;
     KeyPath parts;
     if (LSTATUS status = SplitSubkey(lpSubKey, parts); status != ERROR_SUCCESS) return status;
-    Key root;
+    Snapshot root;
     if (LSTATUS status = ReadRegistry(root); status != ERROR_SUCCESS) return status;
-    if (!FindKey(root, base)) return ERROR_KEY_DELETED;
+    if (!FindKey(*root, base)) return ERROR_KEY_DELETED;
     KeyPath full = Join(base, parts);
-    if (!FindKey(root, full)) return ERROR_FILE_NOT_FOUND;
+    if (!FindKey(*root, full)) return ERROR_FILE_NOT_FOUND;
     return NewHandle(std::move(full), samDesired, phkResult);
   });
 }
@@ -200,9 +203,9 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPD
     if (LSTATUS status = Resolve(hKey, path, access); status != ERROR_SUCCESS) return status;
     if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
     if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    Key root;
+    Snapshot root;
     if (LSTATUS status = ReadRegistry(root); status != ERROR_SUCCESS) return status;
-    const Key *key = FindKey(root, path);
+    const Key *key = FindKey(*root, path);
     if (!key) return ERROR_KEY_DELETED;
     const platform_registry::Value *value = key->FindValue(platform_text::View(lpValueName));
     if (!value) return ERROR_FILE_NOT_FOUND;
@@ -301,9 +304,9 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
     if (LSTATUS status = Resolve(hKey, path, access); status != ERROR_SUCCESS) return status;
     if (!lpName || !lpcchName || lpReserved) return ERROR_INVALID_PARAMETER;
     if (!(access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    Key root;
+    Snapshot root;
     if (LSTATUS status = ReadRegistry(root); status != ERROR_SUCCESS) return status;
-    const Key *key = FindKey(root, path);
+    const Key *key = FindKey(*root, path);
     if (!key) return ERROR_KEY_DELETED;
     if (dwIndex >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
     const std::u16string &name = key->subkeys[dwIndex]->name;
@@ -317,3 +320,18 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
     return ERROR_SUCCESS;
   });
 }
+
+LSTATUS PlatformRegistryBeginBatch() {
+  return Guarded([] { return platform_registry::BeginBatch(); });
+}
+
+LSTATUS PlatformRegistryCommitBatch(BOOL *written) {
+  return Guarded([&]() -> LSTATUS {
+    bool wrote = false;
+    const LSTATUS status = platform_registry::CommitBatch(wrote);
+    if (written) *written = wrote ? TRUE : FALSE;
+    return status;
+  });
+}
+
+void PlatformRegistryAbortBatch() { platform_registry::AbortBatch(); }

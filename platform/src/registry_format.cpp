@@ -185,44 +185,51 @@ std::vector<BYTE> TerminatedTextBytes(std::u16string_view text) {
   return data;
 }
 
-bool ParseValueLine(LineReader &reader, Key &key) {
+// Each line parser returns nullptr when the line is well formed, else what is wrong with it.
+const char *ParseValueLine(LineReader &reader, Key &key) {
   auto name = reader.Quoted();
-  if (!name || name->size() > kMaxValueNameLength || !reader.Space()) return false;
+  if (!name || !reader.Space()) return "a value whose name is not a well-formed quoted text";
+  if (name->size() > kMaxValueNameLength) return "a value name longer than 16383 characters";
   auto type = reader.Number();
-  if (!type || *type > 0xFFFFFFFFu || !reader.Space()) return false;
+  if (!type || *type > 0xFFFFFFFFu || !reader.Space()) return "a value whose type is not a decimal number below 2^32";
   std::vector<BYTE> data;
   if (reader.PeekQuote()) {
     auto text = reader.Quoted();
-    if (!text || !IsTextType(*type)) return false;
+    if (!text) return "a value whose data is not a well-formed quoted text";
+    if (!IsTextType(*type)) return "quoted data for a value whose type is not a text type (1 or 2)";
     data = TerminatedTextBytes(*text);
   } else {
     auto bytes = reader.Hex();
-    if (!bytes) return false;
+    if (!bytes) return "a value whose data is neither a quoted text nor hex:BYTES";
     // A text value is always written quoted; the same bytes in hex mean a foreign writer.
-    if (IsTextType(*type) && AsTerminatedText(*bytes)) return false;
+    if (IsTextType(*type) && AsTerminatedText(*bytes)) return "a text value written as hex bytes";
     data = std::move(*bytes);
   }
-  if (!reader.AtEnd() || key.FindValue(*name)) return false;
+  if (!reader.AtEnd()) return "a value line with more after its data";
+  if (key.FindValue(*name)) return "a value given twice in one key";
   key.SetValue(*name, static_cast<DWORD>(*type), std::move(data));
-  return true;
+  return nullptr;
 }
 
-Key *ParseKeyLine(LineReader &reader, Key &root) {
+const char *ParseKeyLine(LineReader &reader, Key &root, Key *&key) {
   KeyPath path;
   while (!reader.AtEnd()) {
-    if (!reader.Space()) return nullptr;
+    if (!reader.Space()) return "a key whose name parts are not separated by single spaces";
     auto part = reader.Quoted();
-    if (!part || part->empty() || part->size() > kMaxKeyNameLength ||
-        part->find(u'\\') != std::u16string::npos)
-      return nullptr;
+    if (!part) return "a key whose name part is not a well-formed quoted text";
+    if (part->empty() || part->size() > kMaxKeyNameLength || part->find(u'\\') != std::u16string::npos)
+      return "a key name part that is empty, longer than 255 characters or holds a backslash";
     path.push_back(std::move(*part));
   }
-  if (path.empty() || path.size() > kMaxDepth) return nullptr;
+  if (path.empty()) return "a key line without a name";
+  if (path.size() > kMaxDepth) return "a key more than 512 levels deep";
   const std::u16string last = path.back();
   path.pop_back();
   Key *parent = FindKey(root, path);
-  if (!parent || parent->FindSubkey(last)) return nullptr;
-  return &parent->AddSubkey(last);
+  if (!parent) return "a key whose parent key has not appeared before it";
+  if (parent->FindSubkey(last)) return "a key given twice";
+  key = &parent->AddSubkey(last);
+  return nullptr;
 }
 
 }  // namespace
@@ -245,37 +252,56 @@ std::string Serialize(const Key &root) {
   return out;
 }
 
-bool Parse(std::string_view text, Key &root) {
+bool Parse(std::string_view text, Key &root, ParseFailure *failure) {
   root = Key{};
+  auto fail = [&](ParseFailure::Kind kind, std::size_t line, std::string reason) {
+    if (failure) *failure = ParseFailure{kind, line, std::move(reason)};
+    return false;
+  };
+  if (text.empty()) return true;
   std::size_t pos = 0;
+  std::size_t lineNumber = 0;
   auto nextLine = [&](std::string_view &line) {
     const std::size_t newline = text.find('\n', pos);
     if (newline == std::string_view::npos) return false;
     line = text.substr(pos, newline - pos);
     pos = newline + 1;
+    ++lineNumber;
     return true;
   };
   std::string_view line;
-  if (!nextLine(line) || line != kHeader) return false;
+  const std::string headerLine = std::string(kHeader) + "\n";
+  if (text.size() < headerLine.size() && headerLine.starts_with(text))
+    return fail(ParseFailure::Kind::Truncated, 1, "it stops within its first line");
+  if (!nextLine(line) || line != kHeader)
+    return fail(ParseFailure::Kind::NotARegistry, 1, "its first line is not \"" + std::string(kHeader) + "\"");
   Key *current = &root;
   std::uint64_t lines = 0;
   while (nextLine(line)) {
     LineReader reader(line);
+    const char *wrong = nullptr;
     if (reader.Word("value ")) {
-      if (!ParseValueLine(reader, *current)) return false;
-      ++lines;
+      wrong = ParseValueLine(reader, *current);
     } else if (reader.Word("key")) {
-      current = ParseKeyLine(reader, root);
-      if (!current) return false;
-      ++lines;
+      wrong = ParseKeyLine(reader, root, current);
     } else if (reader.Word("end ")) {
       auto count = reader.Number();
-      return count && reader.AtEnd() && *count == lines && pos == text.size();
+      if (!count || !reader.AtEnd()) return fail(ParseFailure::Kind::Corrupt, lineNumber, "a malformed end line");
+      if (*count != lines)
+        return fail(ParseFailure::Kind::Corrupt, lineNumber,
+                    "its end line counts " + std::to_string(*count) + " key and value lines, but " +
+                        std::to_string(lines) + " come before it");
+      if (pos != text.size()) return fail(ParseFailure::Kind::Corrupt, lineNumber + 1, "text after the end line");
+      return true;
     } else {
-      return false;
+      wrong = "a line that is neither a key, a value nor the end line";
     }
+    if (wrong) return fail(ParseFailure::Kind::Corrupt, lineNumber, wrong);
+    ++lines;
   }
-  return false;
+  return fail(
+      ParseFailure::Kind::Truncated, 0,
+      pos == text.size() ? "it stops before its end line" : "it stops in the middle of a line, before its end line");
 }
 
 }  // namespace platform_registry

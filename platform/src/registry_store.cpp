@@ -1,186 +1,261 @@
 #include "registry_store.h"
 
+#include "failure_text.h"
+#include "registry_file.h"
 #include "registry_format.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <string>
-
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <mutex>
 
 namespace platform_registry {
 namespace {
 
-struct Location {
+// One version of the file as read: what tells it from others, its bytes, and what they parse to.
+struct Version {
   std::string file;
-  bool isDefault = false;  // only the default location has its folders created on demand
-};
-
-std::string HomeDirectory() {
-  if (const char *home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd *entry = getpwuid(geteuid()); entry && entry->pw_dir) return entry->pw_dir;
-  return {};
-}
-
-Location RegistryLocation() {
-  if (const char *named = std::getenv("TINTRA_REGISTRY"); named && *named) return {named, false};
-  std::string config;
-  if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-    config = xdg;
-  } else {
-    const std::string home = HomeDirectory();
-    if (home.empty()) return {};
-    config = home + "/.config";
-  }
-  return {config + "/tintra/registry", true};
-}
-
-std::string DirectoryOf(const std::string &file) {
-  const auto slash = file.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : file.substr(0, slash);
-}
-
-bool MakeDirectories(const std::string &directory) {
-  std::size_t pos = 1;
-  while (true) {
-    pos = directory.find('/', pos);
-    const std::string part = directory.substr(0, pos);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (pos == std::string::npos) return true;
-    ++pos;
-  }
-}
-
-// Writes go through a symbolic link to the file it names, not over the link.
-std::string ResolvedFile(const std::string &file) {
-  if (char *real = ::realpath(file.c_str(), nullptr)) {
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
-  }
-  return file;
-}
-
-class FileLock {
- public:
-  FileLock(const std::string &lockFile, int operation) {
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0 && operation == LOCK_SH) fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    int result;
-    do {
-      result = ::flock(fd_, operation);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
-  }
-  FileLock(const FileLock &) = delete;
-  FileLock &operator=(const FileLock &) = delete;
-  bool Held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
-bool ReadAll(int fd, std::string &content) {
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-// Reads and parses the file; *mode receives its permissions when it exists.
-LSTATUS Load(const std::string &file, Key &root, mode_t *mode) {
-  root = Key{};
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? ERROR_SUCCESS : ERROR_CANTREAD;
-  struct stat info {};
+  bool exists = false;
+  FileIdentity identity{};
+  mode_t mode = 0600;
   std::string content;
-  const bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ReadAll(fd, content);
-  ::close(fd);
-  if (!read) return ERROR_CANTREAD;
-  if (mode) *mode = info.st_mode & 07777;
-  return Parse(content, root) ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
+  Snapshot root;                   // when status is ERROR_SUCCESS
+  LSTATUS status = ERROR_SUCCESS;  // ERROR_REGISTRY_CORRUPT: the bytes are not a registry
+  std::string failure;             // its description, recorded again at every use
+  bool settled = false;            // the identity alone shows the content unchanged
+};
+using VersionPtr = std::shared_ptr<const Version>;
+
+// The last version read or written by this process: one file at a time, which is what a process
+// uses (a new TINTRA_REGISTRY simply replaces it).
+std::mutex cacheMutex;
+VersionPtr &Cached() {
+  static auto *cached = new VersionPtr();  // outlives static destructors
+  return *cached;
+}
+void Publish(VersionPtr version) {
+  std::lock_guard<std::mutex> guard(cacheMutex);
+  Cached() = std::move(version);
 }
 
-bool WriteAll(int fd, const std::string &content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+struct Batch {
+  unsigned depth = 1;
+  Location location;
+  std::unique_ptr<WriteLock> lock;
+  VersionPtr base;
+  std::shared_ptr<Key> root;
+};
+
+struct ThreadState {
+  std::unique_ptr<Batch> batch;  // a thread that ends inside a batch drops it, lock and all
+  unsigned scopes = 0;
+  VersionPtr pinned;  // the version this thread's reads see while scopes > 0
+  Location lastRead;  // for messages about what was read
+};
+ThreadState &State() {
+  thread_local ThreadState state;
+  return state;
+}
+
+VersionPtr Missing(const Location &location) {
+  static const Snapshot *empty = new Snapshot(std::make_shared<const Key>());
+  auto version = std::make_shared<Version>();
+  version->file = location.file;
+  version->root = *empty;
+  return version;
+}
+
+LSTATUS Replay(const Version &version) {
+  if (version.status != ERROR_SUCCESS) platform_failure::Record(version.status, version.failure);
+  return version.status;
+}
+
+std::string ParseFailureText(const Location &location, const ParseFailure &failure) {
+  std::string text = FileInMessages(location);
+  switch (failure.kind) {
+    case ParseFailure::Kind::NotARegistry:
+      text += " is not a registry file: ";
+      break;
+    case ParseFailure::Kind::Truncated:
+      text += " is truncated: ";
+      break;
+    case ParseFailure::Kind::Corrupt:
+      text += " is corrupt: ";
+      break;
   }
-  return true;
+  if (failure.line > 0) text += "line " + std::to_string(failure.line) + ": ";
+  return text + failure.reason + platform_failure::Win32CodeText(ERROR_REGISTRY_CORRUPT) +
+         "; it is left as it is and nothing is written to it";
 }
 
-LSTATUS Store(const std::string &file, const Key &root, mode_t mode) {
-  const std::string directory = DirectoryOf(file);
-  std::string temporary = file + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return ERROR_CANTWRITE;
-  const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, Serialize(root)) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+// The version at location now: the kept one while the file is unchanged, else read anew and
+// parsed only when its bytes differ from the kept ones.
+LSTATUS Current(const Location &location, VersionPtr &version) {
+  if (!location.exists) {
+    version = Missing(location);
+    return ERROR_SUCCESS;
+  }
+  VersionPtr kept;
+  {
+    std::lock_guard<std::mutex> guard(cacheMutex);
+    kept = Cached();
+  }
+  const bool sameFile = kept && kept->exists && kept->file == location.file;
+  if (sameFile && kept->settled && kept->identity == IdentityOf(location.info)) {
+    version = kept;
+    return Replay(*kept);
+  }
+  if (LSTATUS status = CheckTrusted(location); status != ERROR_SUCCESS) return status;
+  const timespec readAt = Now();  // before the read: whatever changes after it shows in the times
+  bool exists = false;
+  FileIdentity identity;
+  std::string content;
+  if (LSTATUS status = ReadFile(location, exists, identity, content); status != ERROR_SUCCESS) return status;
+  if (!exists) {
+    version = Missing(location);
+    return ERROR_SUCCESS;
+  }
+  auto fresh = std::make_shared<Version>();
+  fresh->file = location.file;
+  fresh->exists = true;
+  fresh->identity = identity;
+  fresh->mode = location.info.st_mode & 0777;
+  fresh->settled = Settled(identity, readAt);
+  if (sameFile && kept->identity == identity && kept->content == content) {
+    fresh->root = kept->root;
+    fresh->status = kept->status;
+    fresh->failure = kept->failure;
+  } else {
+    auto root = std::make_shared<Key>();
+    ParseFailure failure;
+    if (Parse(content, *root, &failure)) {
+      fresh->root = std::move(root);
+    } else {
+      fresh->status = ERROR_REGISTRY_CORRUPT;
+      fresh->failure = ParseFailureText(location, failure);
+    }
+  }
+  fresh->content = std::move(content);
+  Publish(fresh);
+  version = std::move(fresh);
+  return Replay(*version);
+}
+
+// Locates the file and takes its writers' lock, then looks again: what was there before the lock
+// may have been replaced by the writer that held it.
+LSTATUS LockAndLocate(Location &location, std::unique_ptr<WriteLock> &lock) {
+  if (LSTATUS status = Locate(location); status != ERROR_SUCCESS) return status;
+  if (LSTATUS status = WriteLock::Take(location, lock); status != ERROR_SUCCESS) return status;
+  const std::string locked = location.file;
+  if (LSTATUS status = Locate(location); status != ERROR_SUCCESS) return status;
+  if (location.file != locked) {
+    platform_failure::Record(ERROR_CANTWRITE, FileInMessages(location) + " was moved while being written" +
+                                                  platform_failure::Win32CodeText(ERROR_CANTWRITE));
     return ERROR_CANTWRITE;
   }
-  // The rename itself is durable only once the folder is flushed.
-  if (const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  return ERROR_SUCCESS;
+}
+
+// Writes root as the file's new content unless it says what base already said.
+LSTATUS Write(const Location &location, const Version &base, std::shared_ptr<Key> root, bool &written) {
+  written = false;
+  std::string content = Serialize(*root);
+  if (content == base.content || content == Serialize(*base.root)) return ERROR_SUCCESS;
+  FileIdentity identity;
+  const mode_t mode = base.exists ? base.mode : 0600;
+  if (LSTATUS status = ReplaceFile(location, content, mode, identity); status != ERROR_SUCCESS) return status;
+  auto fresh = std::make_shared<Version>();
+  fresh->file = location.file;
+  fresh->exists = true;
+  fresh->identity = identity;
+  fresh->mode = mode;
+  fresh->content = std::move(content);
+  fresh->root = std::move(root);
+  Publish(std::move(fresh));
+  written = true;
   return ERROR_SUCCESS;
 }
 
 }  // namespace
 
-std::string RegistryFile(bool &isDefault) {
-  const Location location = RegistryLocation();
-  isDefault = location.isDefault;
-  return location.file;
-}
-
-LSTATUS ReadRegistry(Key &root) {
-  const Location location = RegistryLocation();
-  if (location.file.empty()) return ERROR_CANTREAD;
-  const std::string file = ResolvedFile(location.file);
-  // Readers need the lock only for company: every replacement is a whole-file rename.
-  FileLock lock(file + ".lock", LOCK_SH);
-  return Load(file, root, nullptr);
+LSTATUS ReadRegistry(Snapshot &root) {
+  ThreadState &state = State();
+  if (state.batch) {
+    root = state.batch->root;
+    return ERROR_SUCCESS;
+  }
+  if (state.pinned) {
+    root = state.pinned->root;
+    return ERROR_SUCCESS;
+  }
+  if (LSTATUS status = Locate(state.lastRead); status != ERROR_SUCCESS) return status;
+  VersionPtr version;
+  if (LSTATUS status = Current(state.lastRead, version); status != ERROR_SUCCESS) return status;
+  if (state.scopes > 0) state.pinned = version;
+  root = version->root;
+  return ERROR_SUCCESS;
 }
 
 LSTATUS ChangeRegistry(const Change &change) {
-  const Location location = RegistryLocation();
-  if (location.file.empty()) return ERROR_CANTWRITE;
-  if (location.isDefault && !MakeDirectories(DirectoryOf(location.file))) return ERROR_CANTWRITE;
-  const std::string file = ResolvedFile(location.file);
-  FileLock lock(file + ".lock", LOCK_EX);
-  if (!lock.Held()) return ERROR_CANTWRITE;
-  Key root;
-  mode_t mode = 0600;
-  if (const LSTATUS status = Load(file, root, &mode); status != ERROR_SUCCESS) return status;
+  ThreadState &state = State();
+  if (state.batch) {
+    bool modified = false;
+    return change(*state.batch->root, modified);
+  }
+  state.pinned.reset();  // this thread's next read sees its own change
+  Location location;
+  std::unique_ptr<WriteLock> lock;
+  if (LSTATUS status = LockAndLocate(location, lock); status != ERROR_SUCCESS) return status;
+  VersionPtr current;
+  if (LSTATUS status = Current(location, current); status != ERROR_SUCCESS) return status;
+  auto root = std::make_shared<Key>(*current->root);
   bool modified = false;
-  if (const LSTATUS status = change(root, modified); status != ERROR_SUCCESS) return status;
-  return modified ? Store(file, root, mode) : ERROR_SUCCESS;
+  if (LSTATUS status = change(*root, modified); status != ERROR_SUCCESS || !modified) return status;
+  bool written = false;
+  return Write(location, *current, std::move(root), written);
+}
+
+ReadScope::ReadScope() { ++State().scopes; }
+
+ReadScope::~ReadScope() {
+  ThreadState &state = State();
+  if (--state.scopes == 0) state.pinned.reset();
+}
+
+LSTATUS BeginBatch() {
+  ThreadState &state = State();
+  if (state.batch) {
+    ++state.batch->depth;
+    return ERROR_SUCCESS;
+  }
+  state.pinned.reset();
+  auto batch = std::make_unique<Batch>();
+  if (LSTATUS status = LockAndLocate(batch->location, batch->lock); status != ERROR_SUCCESS) return status;
+  if (LSTATUS status = Current(batch->location, batch->base); status != ERROR_SUCCESS) return status;
+  batch->root = std::make_shared<Key>(*batch->base->root);
+  state.batch = std::move(batch);
+  return ERROR_SUCCESS;
+}
+
+LSTATUS CommitBatch(bool &written) {
+  written = false;
+  ThreadState &state = State();
+  if (!state.batch) return ERROR_INVALID_HANDLE;  // no batch to end
+  if (--state.batch->depth > 0) return ERROR_SUCCESS;
+  const std::unique_ptr<Batch> batch = std::move(state.batch);  // its lock goes with it
+  return Write(batch->location, *batch->base, batch->root, written);
+}
+
+void AbortBatch() { State().batch.reset(); }
+
+std::string RegistryFile(bool &isDefault) {
+  std::string named;
+  isDefault = false;
+  NameRegistry(named, isDefault);
+  return named;
+}
+
+std::string DescribeRegistry() {
+  const ThreadState &state = State();
+  const Location &location = state.batch ? state.batch->location : state.lastRead;
+  return FileInMessages(location) + (location.exists ? "" : ", which does not exist");
 }
 
 }  // namespace platform_registry

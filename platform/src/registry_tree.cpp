@@ -29,6 +29,16 @@ int CompareNames(std::u16string_view a, std::u16string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+Key::Key(const Key &other) : name(other.name), values(other.values) {
+  subkeys.reserve(other.subkeys.size());
+  for (const auto &subkey : other.subkeys) subkeys.push_back(std::make_unique<Key>(*subkey));
+}
+
+Key &Key::operator=(const Key &other) {
+  if (this != &other) *this = Key(other);
+  return *this;
+}
+
 Key *Key::FindSubkey(std::u16string_view subkey) const {
   auto &items = const_cast<std::vector<std::unique_ptr<Key>> &>(subkeys);
   auto it = LowerBound(items, subkey, SubkeyName);

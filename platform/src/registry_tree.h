@@ -26,6 +26,12 @@ struct Value {
 };
 
 struct Key {
+  Key() = default;
+  Key(const Key &other);  // a deep copy
+  Key &operator=(const Key &other);
+  Key(Key &&) = default;
+  Key &operator=(Key &&) = default;
+
   std::u16string name;
   std::vector<Value> values;                 // sorted by name
   std::vector<std::unique_ptr<Key>> subkeys;  // sorted by name

@@ -5,6 +5,7 @@
 //   TypeLib\{LIBID}\M.m\HELPDIR    default = help directory
 //   TypeLib\{LIBID}\M.m\LCID\win64 default = module path   (M, m and LCID in hex)
 //   Interface\{IID}                default = name; ProxyStubClsid(32), TypeLib (+ Version)
+#include "registry_store.h"
 #include "typeinfo_internal.h"
 #include "typelib_registry.h"
 
@@ -117,6 +118,7 @@ std::optional<unsigned> ParseHex(const OleString &text) {
 }  // namespace
 
 HRESULT FindRegisteredTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, OleString *path) {
+  const platform_registry::ReadScope oneVersion;
   const OleString lib_key = OLESTR("TypeLib\\") + GuidText(libid);
   std::optional<unsigned> best_minor;
   OleString best;

@@ -1,8 +1,38 @@
-// Linux entry: the command line arrives as UTF-8.
+// Linux entry: the command line arrives as UTF-8. A registration is one batch of the registry
+// file: written once when it succeeds, left as it was when it fails.
 #include "regsvr.h"
+
+#include <platform/failure_text.h>
+#include <platform/registry_batch.h>
 
 #include <cstdio>
 #include <cstring>
+
+HRESULT CallRegistrationEntry(RegistrationEntry entry, bool unregister, std::string &outcome) {
+  if (const LSTATUS status = PlatformRegistryBeginBatch(); status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+  const HRESULT result = entry();
+  if (FAILED(result)) {
+    PlatformRegistryAbortBatch();
+    return result;
+  }
+  BOOL written = FALSE;
+  if (const LSTATUS status = PlatformRegistryCommitBatch(&written); status != ERROR_SUCCESS)
+    return HRESULT_FROM_WIN32(status);
+  std::string file(PlatformGetRegistryFile(nullptr, 0, nullptr), '\0');  // with the NUL
+  file.resize(file.empty() ? 0 : PlatformGetRegistryFile(file.data(), static_cast<DWORD>(file.size()), nullptr));
+  const std::string registry = "registry file \"" + file + "\"";
+  if (written) {
+    outcome = "wrote " + registry;
+  } else {
+    outcome = registry + (unregister ? " held none of it" : " already held all of it");
+  }
+  return result;
+}
+
+std::string FailureText(LONG code) {
+  const char *text = PlatformFailureText(code);
+  return text ? text : "";
+}
 
 int main(int argc, char **argv) {
   std::vector<CommandArgument> arguments;

@@ -79,23 +79,30 @@ int RunRegSvr(const std::vector<CommandArgument> &arguments) {
   int exitCode = kExitSuccess;
   HMODULE library = LoadLibraryW(module->text.c_str());
   if (!library) {
-    std::fprintf(stderr, "The module \"%s\" failed to load (error %u).\n", name, static_cast<unsigned>(GetLastError()));
+    const DWORD error = GetLastError();
+    const std::string why = FailureText(static_cast<LONG>(error));
+    if (why.empty()) {
+      std::fprintf(stderr, "The module \"%s\" failed to load (error %u).\n", name, static_cast<unsigned>(error));
+    } else {
+      std::fprintf(stderr, "The module \"%s\" failed to load: %s.\n", name, why.c_str());
+    }
     exitCode = kExitLoadFailed;
   } else {
-    typedef HRESULT(STDAPICALLTYPE * EntryPoint)();
     // By way of the generic function type, which converts to any other without complaint.
-    auto entry = reinterpret_cast<EntryPoint>(reinterpret_cast<void (*)()>(GetProcAddress(library, entryName)));
+    auto entry = reinterpret_cast<RegistrationEntry>(reinterpret_cast<void (*)()>(GetProcAddress(library, entryName)));
     if (!entry) {
       std::fprintf(stderr, "The module \"%s\" was loaded but the entry-point %s was not found.\n", name, entryName);
       exitCode = kExitEntryPointMissing;
     } else {
-      const HRESULT result = entry();
+      std::string outcome;
+      const HRESULT result = CallRegistrationEntry(entry, unregister, outcome);
       if (FAILED(result)) {
-        std::fprintf(stderr, "The module \"%s\" was loaded but the call to %s failed with error code 0x%08X.\n", name,
-                     entryName, static_cast<unsigned>(result));
+        const std::string why = FailureText(result);
+        std::fprintf(stderr, "The module \"%s\" was loaded but the call to %s failed with error code 0x%08X%s%s.\n",
+                     name, entryName, static_cast<unsigned>(result), why.empty() ? "" : ": ", why.c_str());
         exitCode = kExitEntryPointFailed;
       } else if (!silent) {
-        std::printf("%s in %s succeeded.\n", entryName, name);
+        std::printf("%s in %s succeeded: %s.\n", entryName, name, outcome.c_str());
       }
     }
     FreeLibrary(library);

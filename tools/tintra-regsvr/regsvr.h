@@ -22,3 +22,12 @@ enum RegSvrExit : int {
 };
 
 int RunRegSvr(const std::vector<CommandArgument> &arguments);
+
+// What differs per platform (main_linux.cpp, main_windows.cpp):
+typedef HRESULT(STDAPICALLTYPE *RegistrationEntry)();
+// Runs the module's DllRegisterServer or DllUnregisterServer so that the registry receives all of
+// it or, when it fails, nothing, where the platform can; outcome says on success which registry
+// was written (or that it already held the result).
+HRESULT CallRegistrationEntry(RegistrationEntry entry, bool unregister, std::string &outcome);
+// The platform's description of a failure with this code (with the code), or empty.
+std::string FailureText(LONG code);
