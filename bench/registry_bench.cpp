@@ -39,7 +39,9 @@ class FolderWatch {
  public:
   explicit FolderWatch(const std::string &folder) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_MOVED_TO);
+    // Closes too, though not counted: the kernel merges an event into an identical one queued
+    // right before it, so two opens in a row would count as one.
+    if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE | IN_MOVED_TO);
   }
   ~FolderWatch() {
     if (fd_ >= 0) ::close(fd_);

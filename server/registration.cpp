@@ -143,9 +143,11 @@ HRESULT UnregisterModuleTypeLib(const Text& module_path) {
   if (FAILED(hr)) return hr;
   TLIBATTR* attributes = nullptr;
   hr = library->GetLibAttr(&attributes);
-  if (SUCCEEDED(hr) && TypeLibVersionRegistered(*attributes)) {
-    hr = UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
-                           attributes->syskind);
+  if (SUCCEEDED(hr)) {
+    if (TypeLibVersionRegistered(*attributes)) {
+      hr = UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
+                             attributes->syskind);
+    }
     library->ReleaseTLibAttr(attributes);
   }
   library->Release();

@@ -191,7 +191,8 @@ const char *ParseValueLine(LineReader &reader, Key &key) {
   if (!name || !reader.Space()) return "a value whose name is not a well-formed quoted text";
   if (name->size() > kMaxValueNameLength) return "a value name longer than 16383 characters";
   auto type = reader.Number();
-  if (!type || *type > 0xFFFFFFFFu || !reader.Space()) return "a value whose type is not a decimal number below 2^32";
+  if (!type || *type > 0xFFFFFFFFu) return "a value whose type is not a decimal number below 2^32";
+  if (!reader.Space()) return "a value without data";
   std::vector<BYTE> data;
   if (reader.PeekQuote()) {
     auto text = reader.Quoted();
@@ -272,9 +273,9 @@ bool Parse(std::string_view text, Key &root, ParseFailure *failure) {
   std::string_view line;
   const std::string headerLine = std::string(kHeader) + "\n";
   if (text.size() < headerLine.size() && headerLine.starts_with(text))
-    return fail(ParseFailure::Kind::Truncated, 1, "it stops within its first line");
+    return fail(ParseFailure::Kind::Truncated, 0, "it stops within its first line");
   if (!nextLine(line) || line != kHeader)
-    return fail(ParseFailure::Kind::NotARegistry, 1, "its first line is not \"" + std::string(kHeader) + "\"");
+    return fail(ParseFailure::Kind::NotARegistry, 0, "its first line is not \"" + std::string(kHeader) + "\"");
   Key *current = &root;
   std::uint64_t lines = 0;
   while (nextLine(line)) {

@@ -4,6 +4,8 @@
 
 #include "test_module_ids.h"
 
+#include <platform/failure_text.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -64,6 +66,11 @@ class ActivationTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
+  // What this thread's last registry, activation or loader failure said, if it ended with code.
+  static std::string FailureText(LONG code) {
+    const char *text = PlatformFailureText(code);
+    return text ? text : "<no description>";
+  }
   static bool KeyExists(const OLECHAR *path) {
     HKEY key = nullptr;
     const LSTATUS status = RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_READ, &key);

@@ -34,6 +34,8 @@ TEST_F(ModuleLoaderTest, RefusedAttachFailsTheLoad) {
   ::unsetenv(kRefuseAttachVariable);
   EXPECT_EQ(module, nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+  EXPECT_EQ(FailureText(ERROR_DLL_INIT_FAILED),
+            "\"" + std::string(ACTIVATION_TEST_MODULE) + "\": its DllMain refused to attach (error 1114)");
   EXPECT_EQ(ModuleLog(), "attach\ndetach\n");
   EXPECT_FALSE(IsLoaded(ACTIVATION_TEST_MODULE));
 }
@@ -44,23 +46,31 @@ TEST_F(ModuleLoaderTest, LoadFailuresSayWhy) {
   ASSERT_NE(file, nullptr);
   std::fputs("not a module\n", file);
   std::fclose(file);
+  // The loader's own words, with the error code beside them.
   struct Case {
     std::string path;
     DWORD expected;
+    std::string description;
   };
   const Case cases[] = {
-      {folder_ + "/missing.so", ERROR_MOD_NOT_FOUND},
-      {"libtintra-no-such-module.so", ERROR_MOD_NOT_FOUND},
-      {text, ERROR_BAD_EXE_FORMAT},
+      {folder_ + "/missing.so", ERROR_MOD_NOT_FOUND,
+       folder_ + "/missing.so: cannot open shared object file: No such file or directory (error 126)"},
+      {"libtintra-no-such-module.so", ERROR_MOD_NOT_FOUND,
+       "libtintra-no-such-module.so: cannot open shared object file: No such file or directory (error 126)"},
+      {text, ERROR_BAD_EXE_FORMAT, text + ": file too short (error 193)"},
   };
   for (const Case &c : cases) {
     SetLastError(0);
     EXPECT_EQ(LoadLibraryW(Wide(c.path).c_str()), nullptr) << c.path;
     EXPECT_EQ(GetLastError(), c.expected) << c.path;
+    EXPECT_EQ(FailureText(static_cast<LONG>(c.expected)), c.description);
+    EXPECT_EQ(FailureText(HRESULT_FROM_WIN32(c.expected)), c.description) << "the same failure as an HRESULT";
   }
   SetLastError(0);
   EXPECT_EQ(LoadLibraryW(OLESTR("")), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(FailureText(ERROR_INVALID_PARAMETER), "the module name is empty (error 87)");
+  EXPECT_EQ(PlatformFailureText(ERROR_MOD_NOT_FOUND), nullptr) << "an earlier failure's words beside a later one";
 }
 
 TEST_F(ModuleLoaderTest, GetProcAddressFindsOnlyTheModulesOwnExports) {

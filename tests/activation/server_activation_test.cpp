@@ -62,6 +62,9 @@ TEST_F(ServerActivationTest, RegisteredModuleIsFoundAndUnloadedOnlyWhenUnused) {
             REGDB_E_CLASSNOTREG);  // only the root is registered, let alone creatable
 
   ASSERT_EQ(RegSvr("-s -u"), 0);
+  const std::string unregistered = FileContent();
+  EXPECT_EQ(RegSvr("-s -u"), 0) << "unregistering what is not registered is no failure";
+  EXPECT_EQ(FileContent(), unregistered);
   EXPECT_FALSE(KeyExists(OLESTR("TintraSrvr.Tintra")));
   EXPECT_FALSE(KeyExists(OLESTR("TintraSrvr.Tintra.1")));
   EXPECT_TRUE(KeyExists(OLESTR("CLSID")));

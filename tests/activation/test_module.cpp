@@ -1,7 +1,7 @@
 // A small in-process server for the activation tests: one class with a class factory, the four
 // exports, registration in the same shape as the product's, and a lock count that
 // DllCanUnloadNow reports. Built a second time with ACTIVATION_TEST_REGISTER_FAILS, whose
-// DllRegisterServer fails.
+// DllRegisterServer fails after it has written all its keys.
 #include "test_module_ids.h"
 
 #include <atomic>
@@ -75,7 +75,7 @@ class TestFactory : public IClassFactory {
 
 TestFactory factory;
 
-[[maybe_unused]] LSTATUS SetText(HKEY parent, const OLECHAR *subkey, const OLECHAR *name, const std::u16string &text) {
+LSTATUS SetText(HKEY parent, const OLECHAR *subkey, const OLECHAR *name, const std::u16string &text) {
   HKEY key = nullptr;
   LSTATUS status = RegCreateKeyExW(parent, subkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS) return status;
@@ -85,7 +85,7 @@ TestFactory factory;
   return status;
 }
 
-[[maybe_unused]] std::u16string ModulePath() {
+std::u16string ModulePath() {
   OLECHAR path[4096];
   const DWORD length = GetModuleFileNameW(moduleInstance, path, 4096);
   return length > 0 && length < 4096 ? std::u16string(path, length) : std::u16string();
@@ -122,9 +122,6 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv) {
 STDAPI DllCanUnloadNow() { return lockCount == 0 ? S_OK : S_FALSE; }
 
 STDAPI DllRegisterServer() {
-#ifdef ACTIVATION_TEST_REGISTER_FAILS
-  return E_ACCESSDENIED;
-#else
   const std::u16string module = ModulePath();
   if (module.empty()) return E_UNEXPECTED;
   const std::u16string clsid = std::u16string(kTestClassKey).substr(6);
@@ -158,6 +155,9 @@ STDAPI DllRegisterServer() {
   const LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, (classKey + u"\\Programmable").c_str(), 0, nullptr, 0,
                                          KEY_ALL_ACCESS, nullptr, &programmable, nullptr);
   if (status == ERROR_SUCCESS) RegCloseKey(programmable);
+#ifdef ACTIVATION_TEST_REGISTER_FAILS
+  return SUCCEEDED(Registered(status)) ? E_ACCESSDENIED : Registered(status);
+#else
   return Registered(status);
 #endif
 }

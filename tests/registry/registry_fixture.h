@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <platform/failure_text.h>
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,13 @@ class RegistryTest : public ::testing::Test {
     std::ifstream in(file_, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  // Writes in place, as an editor might; private to its user whatever the umask.
   void WriteFile(const std::string &content) const {
-    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
-    out << content;
+    {
+      std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+      out << content;
+    }
+    ::chmod(file_.c_str(), 0600);
   }
   ino_t FileIdentity() const {
     struct stat info {};
@@ -59,6 +64,11 @@ class RegistryTest : public ::testing::Test {
     if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buffer.data()), &size) != ERROR_SUCCESS)
       return u"<missing>";
     return std::u16string(buffer.data());
+  }
+  // What this thread's last registry failure said, if it ended with code.
+  static std::string FailureText(LONG code) {
+    const char *text = PlatformFailureText(code);
+    return text ? text : "<no description>";
   }
   static bool KeyExists(const char16_t *path) {
     HKEY key = nullptr;
