@@ -146,11 +146,12 @@ class Registry {
       ++lines;
     }
     for (int index = 0; body.size() < bytes; ++index) {
-      const std::string name = "{" + std::to_string(10000000 + index) + "-0000-4000-8000-000000000000}";
-      body += "key \"Padding\" \"" + name + "\"\n";
-      body += std::string(kPaddingMarker) + letter + " class " + name + "\"\n";
-      body += "key \"Padding\" \"" + name + "\" \"InprocServer32\"\n";
-      body += "value \"\" 1 \"/opt/padding/module-" + std::to_string(index) + ".so\"\n";
+      std::string name = "{";
+      name.append(std::to_string(10000000 + index)).append("-0000-4000-8000-000000000000}");
+      body.append("key \"Padding\" \"").append(name).append("\"\n");
+      body.append(kPaddingMarker).append(1, letter).append(" class ").append(name).append("\"\n");
+      body.append("key \"Padding\" \"").append(name).append("\" \"InprocServer32\"\n");
+      body.append("value \"\" 1 \"/opt/padding/module-").append(std::to_string(index)).append(".so\"\n");
       lines += 4;
     }
     std::ofstream(file_, std::ios::binary | std::ios::trunc)
