@@ -151,4 +151,19 @@ TEST_F(ProgramsTest, KroThroughRegistrationAndUnregistration) {
       << run.err;
 }
 
+// A module moved away after its registration: kro names the path that was tried and why it failed.
+TEST_F(ProgramsTest, KroNamesTheModulePathThatCouldNotBeLoaded) {
+  const std::string registry = folder_ + "/registry";
+  const std::string module = folder_ + "/TintraSrvr.so";
+  const Environment environment{{"TINTRA_REGISTRY", registry}};
+  fs::copy_file(TINTRA_SERVER_MODULE, module);
+  ASSERT_EQ(Start({TINTRA_REGSVR, "/s", module}, environment).exitCode, 0);
+  fs::remove(module);
+
+  const Outcome run = Start({TINTRA_KRO}, environment);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(module), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
+}
+
 }  // namespace

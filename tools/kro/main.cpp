@@ -33,6 +33,12 @@ void PrintNotRegistered(HRESULT hr) {
                kProgId, kro::HresultString(hr).c_str(), kro::RegistryInWords().c_str(), kro::kModuleFile);
 }
 
+// What the platform said about a failed look-up or activation: which file or module, and why.
+void PrintActivationWords(HRESULT hr) {
+  const std::string words = kro::ActivationFailureWords(hr);
+  if (!words.empty()) std::fprintf(stderr, "    %s\n", words.c_str());
+}
+
 bool IsNotRegistered(HRESULT hr) { return hr == CO_E_CLASSSTRING || hr == REGDB_E_CLASSNOTREG; }
 
 void PrintIndented(const std::string& text) {
@@ -103,8 +109,7 @@ int Info() {
   if (FAILED(hr)) {
     std::fprintf(stderr, "kro: %s could not be looked up (%s) in %s.\n", kProgId, kro::HresultString(hr).c_str(),
                  kro::RegistryInWords().c_str());
-    const kro::ErrorText error = kro::TakeErrorText();
-    if (!error.description.empty()) std::fprintf(stderr, "    %s\n", error.description.c_str());
+    PrintActivationWords(hr);
     return 1;
   }
   std::printf("ProgID %s -> CLSID %s\n", kProgId, kro::GuidString(clsid).c_str());
@@ -117,6 +122,7 @@ int Info() {
   }
   if (FAILED(hr)) {
     PrintFailure("CoCreateInstance", hr);
+    PrintActivationWords(hr);
     return 1;
   }
   std::printf("created Tintra, interface ITintra %s\n", kro::GuidString(IID_ITintra).c_str());

@@ -7,6 +7,9 @@ namespace kro {
 
 // "the registry file PATH (...)" on Linux, "the Windows registry" on Windows.
 std::string RegistryInWords();
+// The platform's own words for the last activation or registry failure with this code (the file
+// or module it is about and what is wrong), or the empty text where it has none.
+std::string ActivationFailureWords(long code);
 // The module whose registration puts the classes there.
 extern const char* const kModuleFile;
 

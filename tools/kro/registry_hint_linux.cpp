@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <ole2.h>
+#include <platform/failure_text.h>
 
 namespace kro {
 
@@ -18,6 +19,11 @@ std::string RegistryInWords() {
   file.resize(length);
   return "the registry file " + file +
          (isDefault ? " (the per-user default; TINTRA_REGISTRY names another)" : " (named by TINTRA_REGISTRY)");
+}
+
+std::string ActivationFailureWords(long code) {
+  const char* words = PlatformFailureText(code);
+  return words != nullptr ? words : "";
 }
 
 }  // namespace kro

@@ -6,4 +6,7 @@ const char* const kModuleFile = "TintraSrvr.dll";
 
 std::string RegistryInWords() { return "the Windows registry"; }
 
+// The Windows functions leave no words of their own beside their codes.
+std::string ActivationFailureWords(long) { return ""; }
+
 }  // namespace kro
