@@ -5,6 +5,8 @@
 // Creating and dropping a name happen under an exclusive flock on the folder itself, which makes
 // "test whether anyone holds it, then hold it" and "am I the last one, then remove the file"
 // atomic with respect to each other. The last process to close a name removes its file.
+// A child forked without exec inherits the handle table and the descriptors, but its copy of a
+// descriptor shares the parent's lock; only the process that took the lock may drop it.
 #include <platform/activation.h>
 
 #include "text_utf8.h"
@@ -31,6 +33,7 @@ constexpr std::size_t kMaxFileNameLength = 255;
 struct MutexObject {
   std::string fileName;  // empty: an unnamed mutex
   int lockFd = -1;
+  pid_t lockHolder = 0;  // the process whose open of the file holds the lock
   unsigned handles = 0;
   DWORD owner = 0;  // thread id; 0 = not owned
   unsigned recursion = 0;
@@ -123,6 +126,12 @@ DWORD AcquireName(const std::string &fileName, int &lockFd, bool &existed) {
 }
 
 void DropName(const MutexObject &object) {
+  if (object.lockHolder != ::getpid()) {
+    // An inherited copy: closing it leaves the holder's lock, which converting it to test for
+    // other holders would take over, and the file, which the holder still needs.
+    ::close(object.lockFd);
+    return;
+  }
   DirectoryGate gate;
   if (gate.fd() >= 0 && Flock(object.lockFd, LOCK_EX | LOCK_NB) == 0) {
     // No other process holds it, and none can open it while the gate is held: remove the file.
@@ -179,6 +188,7 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES /*lpMutexAttributes*/, BOOL bInitialOw
         SetLastError(error);
         return nullptr;
       }
+      object->lockHolder = ::getpid();
       table.named.emplace(fileName, object);
     }
     if (bInitialOwner && !existed) {

@@ -154,4 +154,36 @@ TEST_F(MutexTest, ManyProcessesRacingForOneNameGetOneCreator) {
   EXPECT_TRUE(LockFiles().empty());
 }
 
+// A child forked without exec inherits the parent's handles; closing its copy must leave the
+// parent's mutex as it is, or a third process could create the same name again while the parent
+// still owns it.
+TEST_F(MutexTest, ForkedChildClosingItsInheritedHandleLeavesTheParentsMutex) {
+  DWORD error = 0;
+  HANDLE mine = Create(u"Mutex16", error);
+  ASSERT_NE(mine, nullptr);
+  ASSERT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Exit codes: 0 closed, 1 the parent's ownership was taken for the child's, 2 close failed.
+    const BOOL released = ReleaseMutex(mine);
+    ::_exit(released ? 1 : CloseHandle(mine) ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  EXPECT_EQ(LockFiles(), std::vector<std::string>{"mutex-Mutex16"});
+  {
+    Holder third("Mutex16");
+    EXPECT_EQ(third.ReadLine(), "exists") << "a third process took a name the parent owns";
+  }
+  EXPECT_TRUE(ReleaseMutex(mine));
+  ASSERT_TRUE(CloseHandle(mine));
+  EXPECT_TRUE(LockFiles().empty());
+  Holder later("Mutex16");
+  EXPECT_EQ(later.ReadLine(), "created");
+}
+
 }  // namespace
