@@ -1,7 +1,7 @@
 // One standard exchange against kro-sim through the real link: unpaced over a socket and over a
-// pty (exchanges per second, driver CPU time per exchange), and paced at 38400 baud against the
-// time its bytes need on the wire, next to a bare client on the same line for the floor that the
-// simulator and the kernel's pty set.
+// pty (exchanges per second, driver CPU time per exchange, the pty next to a bare client's
+// write/poll/read loop on the same line), and paced at 38400 baud against the time its bytes need
+// on the wire, next to the bare client for the floor that the simulator and the kernel's pty set.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +20,8 @@
 #include "link/exchange.h"
 
 namespace {
+
+using namespace tintra::link;
 
 struct NoReports final : tintra::ErrorReporter {
   long count = 0;
@@ -49,22 +51,13 @@ class Rig {
     setenv("TINTRA_DEVICES", dir_.c_str(), 1);
     sim_ = std::make_unique<krosim::Simulator>(SimConfig(paced, baud, probes));
     CommParam p;
-    p.TimeOut = 15000;
     if (link == Link::Pty) {
       sim_->start_serial(dir_ + "/com1");
-      p.PortNO = 1;
-      p.PortID = OLESTR("COM1");
-      p.BaudRate = baud;
-      p.ByteSize = 7;
-      p.Parity = 2;
-      p.StopBits = 2;
-      p.RsOpenOption = 1;
-      p.RsIOOption = 1;
+      p = InstrumentParam(LinkKind::Serial, 1, baud);
     } else {
       std::string address = sim_->start_usb(link == Link::UnixSocket ? "unix:" + dir_ + "/sim.sock" : "tcp:127.0.0.1:0");
       std::ofstream(dir_ + "/usb1") << address << "\n";
-      p.PortNO = 1;
-      p.PortID = OLESTR("USB");
+      p = InstrumentParam(LinkKind::Usb, 1, baud);
     }
     ok_ = port_.Open(p) == 0;
   }
@@ -77,7 +70,7 @@ class Rig {
 
   bool ok() const { return ok_; }
   HRESULT Exchange(std::string_view command, Reply& reply, LONG lines = 1) {
-    return StandardExchange(port_, reporter_, command, lines, 5, reply);
+    return StandardExchange(port_, reporter_, command, lines, 5, reply).hr;
   }
 
  private:
@@ -156,50 +149,91 @@ void BM_ExchangePacedSerial(benchmark::State& state) {
   ReportWireRatios(state, baud, command.size() + 1, replyBytes, elapsed);
 }
 
-// The same paced exchange from a bare client: raw mode, one write, then poll and read until the
-// reply's last carriage return. What it measures above the wire time is the simulator's and the
-// kernel's part; the driver's own share is the difference to BM_ExchangePacedSerial.
+// A bare client on the simulator's pty: raw mode, one write, then poll and read until the
+// reply's last carriage return. Three system calls an exchange when the reply arrives at once.
+class BareClient {
+ public:
+  explicit BareClient(krosim::Simulator& sim) : fd_(open(sim.start_serial().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+    termios raw{};
+    if (fd_ < 0 || tcgetattr(fd_, &raw) != 0) return;
+    cfmakeraw(&raw);
+    ok_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
+  }
+  ~BareClient() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return ok_; }
+  // Sends `command` (with its carriage return) and reads `lines` reply lines; the reply's bytes,
+  // or 0 on a failure.
+  std::size_t Exchange(const std::string& command, int lines) {
+    if (write(fd_, command.data(), command.size()) != static_cast<ssize_t>(command.size())) return 0;
+    std::size_t bytes = 0;
+    for (int seen = 0; seen < lines;) {
+      pollfd p{fd_, POLLIN, 0};
+      char buffer[512];
+      const ssize_t n = poll(&p, 1, 15000) == 1 ? read(fd_, buffer, sizeof buffer) : -1;
+      if (n <= 0) return 0;
+      for (ssize_t i = 0; i < n; ++i) seen += buffer[i] == '\r';
+      bytes += static_cast<std::size_t>(n);
+    }
+    return bytes;
+  }
+
+ private:
+  int fd_;
+  bool ok_ = false;
+};
+
+// The unpaced pty exchange of BM_ExchangePty from the bare client: the floor of the driver's CPU.
+void BM_BareClientPty(benchmark::State& state) {
+  krosim::Simulator sim(SimConfig(false, 38400, 1));
+  BareClient client(sim);
+  if (!client.ok()) {
+    state.SkipWithError("the pty did not open");
+    return;
+  }
+  const std::string command = "IDO\r";
+  for (auto _ : state) {
+    if (client.Exchange(command, 1) == 0) {
+      state.SkipWithError("exchange failed");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The same paced exchange from the bare client. What it measures above the wire time is the
+// simulator's and the kernel's part; the driver's own share is the difference to
+// BM_ExchangePacedSerial.
 void BM_BareClientPacedSerial(benchmark::State& state) {
   const int baud = static_cast<int>(state.range(0));
   const int probes = static_cast<int>(state.range(1));
   krosim::Simulator sim(SimConfig(true, baud, probes));
-  const int fd = open(sim.start_serial().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  termios raw{};
-  if (fd < 0 || tcgetattr(fd, &raw) != 0) {
-    if (fd >= 0) close(fd);
+  BareClient client(sim);
+  if (!client.ok()) {
     state.SkipWithError("the pty did not open");
     return;
   }
-  cfmakeraw(&raw);
-  tcsetattr(fd, TCSANOW, &raw);
   const std::string command = PacedCommand(probes) + "\r";
   std::size_t replyBytes = 0;
   double elapsed = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    bool failed = write(fd, command.data(), command.size()) != static_cast<ssize_t>(command.size());
-    for (int lines = 0; !failed && lines < probes;) {
-      pollfd p{fd, POLLIN, 0};
-      char buffer[512];
-      const ssize_t n = poll(&p, 1, 15000) == 1 ? read(fd, buffer, sizeof buffer) : -1;
-      failed = n <= 0;
-      for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\r';
-      if (n > 0) replyBytes += static_cast<std::size_t>(n);
-    }
-    if (failed) {
-      close(fd);
+    const std::size_t bytes = client.Exchange(command, probes);
+    if (bytes == 0) {
       state.SkipWithError("exchange failed");
       return;
     }
+    replyBytes += bytes;
     elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  close(fd);
   ReportWireRatios(state, baud, command.size(), replyBytes, elapsed);
 }
 
 BENCHMARK(BM_ExchangeUnixSocket)->UseRealTime();
 BENCHMARK(BM_ExchangeTcpSocket)->UseRealTime();
 BENCHMARK(BM_ExchangePty)->UseRealTime();
+BENCHMARK(BM_BareClientPty)->UseRealTime();
 BENCHMARK(BM_ExchangePacedSerial)
     ->Args({38400, 1})
     ->Args({38400, 5})

@@ -39,6 +39,10 @@ std::basic_string<OLECHAR> ErrorDescription(LONG category, LONG detail);
 HRESULT ServerDetailResult(LONG detail);
 inline HRESULT ServerDetailResult(ServerDetail detail) { return ServerDetailResult(static_cast<LONG>(detail)); }
 
+// The instrument code of a result field without two digits; KroCodeResult also takes any code
+// outside 0..99 as this one.
+inline constexpr LONG kUnreadableCode = 99;
+
 // The HRESULT of an instrument error code: 0x800401F4 + code, with 09 and 10 exchanged.
 HRESULT KroCodeResult(LONG code);
 

@@ -4,7 +4,6 @@ namespace tintra {
 namespace {
 
 constexpr HRESULT kInstrumentBase = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 500);
-constexpr LONG kUnreadableCode = 99;
 
 }  // namespace
 

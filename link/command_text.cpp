@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+namespace tintra::link {
 namespace {
 
 std::string Pad(std::string digits, int width, char pad) {
@@ -52,3 +53,5 @@ CommandText& CommandText::Raw(std::string_view text) {
   text_ += text;
   return *this;
 }
+
+}  // namespace tintra::link

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace tintra::link {
+
 class CommandText {
  public:
   explicit CommandText(std::string_view word) : text_(word) {}
@@ -33,3 +35,5 @@ class CommandText {
 std::string FormatInt(LONG value, int width = 0, char pad = ' ');
 // "%<width>.<decimals>f" without the locale.
 std::string FormatFixed(double value, int decimals, int width = 0);
+
+}  // namespace tintra::link

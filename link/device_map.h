@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "link/endpoint_address.h"
+#include "link/usb_endpoint.h"
 
-class UsbEndpoint;
+namespace tintra::link {
 
 // The serial port number of a name of the form "COMn" (any case), n 1..255; nothing otherwise.
 std::optional<int> SerialPortNumber(std::string_view name);
@@ -25,3 +25,5 @@ std::string DeviceDirectory();
 // Opens USB unit `unit` as the device directory maps it; null when the unit is unmapped or its
 // endpoint cannot be reached.
 std::unique_ptr<UsbEndpoint> OpenUsbEndpoint(LONG unit);
+
+}  // namespace tintra::link

@@ -3,6 +3,8 @@
 
 #include "link/device_map.h"
 
+namespace tintra::link {
+
 std::optional<int> SerialPortNumber(std::string_view name) {
   if (name.size() < 4) return std::nullopt;
   for (std::size_t i = 0; i < 3; ++i) {
@@ -17,3 +19,5 @@ std::optional<int> SerialPortNumber(std::string_view name) {
   }
   return number;
 }
+
+}  // namespace tintra::link

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 
 #include "link/device_map.h"
-#include "link/usb_endpoint.h"
+#include "link/endpoint_address.h"
+#include "link/posix_line.h"
 
+namespace tintra::link {
 namespace {
 
 constexpr std::size_t kMaxEntryBytes = 4096;
@@ -75,10 +77,14 @@ std::unique_ptr<UsbEndpoint> OpenUsbEndpoint(LONG unit) {
     if (S_ISSOCK(info.st_mode)) {
       address.kind = EndpointAddress::Kind::Unix;
     } else if (S_ISCHR(info.st_mode)) {
-      return OpenTtyEndpoint(address.path);
+      auto tty = posix::OpenRawTty(address.path);
+      return tty ? MakeTtyEndpoint(std::move(tty)) : nullptr;
     } else {
       return nullptr;
     }
   }
-  return ConnectSocketEndpoint(address);
+  auto stream = ConnectStream(address);
+  return stream ? MakeFramedEndpoint(std::move(stream)) : nullptr;
 }
+
+}  // namespace tintra::link

@@ -5,8 +5,9 @@
 #include <fstream>
 
 #include "link/device_map.h"
-#include "link/usb_endpoint.h"
+#include "link/endpoint_address.h"
 
+namespace tintra::link {
 namespace {
 
 constexpr std::size_t kMaxEntryBytes = 4096;
@@ -41,5 +42,8 @@ std::unique_ptr<UsbEndpoint> OpenUsbEndpoint(LONG unit) {
   text.resize(static_cast<std::size_t>(in.gcount()));
   auto address = ParseEndpointAddress(text);
   if (!address || address->kind != EndpointAddress::Kind::Tcp) return nullptr;
-  return ConnectSocketEndpoint(*address);
+  auto stream = ConnectStream(*address);
+  return stream ? MakeFramedEndpoint(std::move(stream)) : nullptr;
 }
+
+}  // namespace tintra::link

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+namespace tintra::link {
 namespace {
 
 std::string_view Trim(std::string_view text) {
@@ -49,3 +50,9 @@ std::optional<EndpointAddress> ParseEndpointAddress(std::string_view text) {
   }
   return std::nullopt;
 }
+
+bool IsLoopbackHost(std::string_view numericHost) {
+  return numericHost.starts_with("127.") || numericHost == "::1";
+}
+
+}  // namespace tintra::link

@@ -2,49 +2,51 @@
 
 #include <string>
 
+namespace tintra::link {
 namespace {
 
-HRESULT PortFailed(tintra::ErrorReporter& reporter, LONG code, const ExchangePolicy& policy) {
-  if (policy.portFailure == ExchangePolicy::PortFailure::Return) return code;
-  reporter.ReportError(tintra::kCategoryPort, code);
-  return E_FAIL;
+ExchangeResult PortFailed(ErrorReporter& reporter, LONG code, const ExchangePolicy& policy) {
+  if (policy.portFailure == ExchangePolicy::PortFailure::Report) reporter.ReportError(kCategoryPort, code);
+  return {E_FAIL, code};
 }
 
 }  // namespace
 
-HRESULT SendCommand(CCommPort& port, tintra::ErrorReporter& reporter, std::string_view command,
-                    ExchangePolicy policy) {
-  if (!port.OnOwnerThread()) return RPC_E_WRONG_THREAD;
+ExchangeResult SendCommand(CCommPort& port, ErrorReporter& reporter, std::string_view command,
+                           ExchangePolicy policy) {
+  if (!port.OnOwnerThread()) return {RPC_E_WRONG_THREAD};
   std::string text(command);
   text += '\r';
   // The port sends NUL-terminated text, so a command holding a NUL goes out as far as the NUL.
-  LONG code = port.Send(text.c_str());
-  return code != 0 ? PortFailed(reporter, code, policy) : S_OK;
+  const LONG code = port.Send(text.c_str());
+  return code != 0 ? PortFailed(reporter, code, policy) : ExchangeResult{};
 }
 
-HRESULT ReceiveRaw(CCommPort& port, tintra::ErrorReporter& reporter, LONG lineCount, LONG byteCount,
-                   Reply& reply, ExchangePolicy policy) {
-  if (!port.OnOwnerThread()) return RPC_E_WRONG_THREAD;
+ExchangeResult ReceiveRaw(CCommPort& port, ErrorReporter& reporter, LONG lineCount, LONG byteCount, Reply& reply,
+                          ExchangePolicy policy) {
+  if (!port.OnOwnerThread()) return {RPC_E_WRONG_THREAD};
   reply.Reset();
-  LONG code = port.Receive(reply.Data(), reply.Capacity(), lineCount, byteCount);
-  return code != 0 ? PortFailed(reporter, code, policy) : S_OK;
+  const LONG code = port.Receive(reply.Data(), reply.Capacity(), lineCount, byteCount);
+  return code != 0 ? PortFailed(reporter, code, policy) : ExchangeResult{};
 }
 
-HRESULT ReceiveReply(CCommPort& port, tintra::ErrorReporter& reporter, LONG lineCount, LONG byteCount,
-                     Reply& reply, ExchangePolicy policy) {
-  HRESULT hr = ReceiveRaw(port, reporter, lineCount, byteCount, reply, policy);
-  if (hr != S_OK) return hr;
+ExchangeResult ReceiveReply(CCommPort& port, ErrorReporter& reporter, LONG lineCount, LONG byteCount, Reply& reply,
+                            ExchangePolicy policy) {
+  const ExchangeResult received = ReceiveRaw(port, reporter, lineCount, byteCount, reply, policy);
+  if (!received.Succeeded()) return received;
   reply.Split(lineCount);
-  if (lineCount > 1 || policy.errorReply == ExchangePolicy::ErrorReply::Return) return S_OK;
-  KroResult result = reply.Result();
-  if (result.ErrorFlag == 0) return S_OK;
-  reporter.ReportError(tintra::kCategoryInstrument, result.Code);
-  return tintra::KroCodeResult(result.Code);
+  if (lineCount > 1 || policy.errorReply == ExchangePolicy::ErrorReply::Return) return {};
+  const KroResult result = reply.Result();
+  if (result.ErrorFlag == 0) return {};
+  reporter.ReportError(kCategoryInstrument, result.Code);
+  return {KroCodeResult(result.Code)};
 }
 
-HRESULT StandardExchange(CCommPort& port, tintra::ErrorReporter& reporter, std::string_view command,
-                         LONG lineCount, LONG byteCount, Reply& reply, ExchangePolicy policy) {
-  HRESULT hr = SendCommand(port, reporter, command, policy);
-  if (hr != S_OK) return hr;
+ExchangeResult StandardExchange(CCommPort& port, ErrorReporter& reporter, std::string_view command, LONG lineCount,
+                                LONG byteCount, Reply& reply, ExchangePolicy policy) {
+  const ExchangeResult sent = SendCommand(port, reporter, command, policy);
+  if (!sent.Succeeded()) return sent;
   return ReceiveReply(port, reporter, lineCount, byteCount, reply, policy);
 }
+
+}  // namespace tintra::link

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace tintra::link {
+
 Reply::Reply(std::size_t capacity) : buffer_(capacity == 0 ? 1 : capacity, '\0') {}
 
 void Reply::Reset() {
@@ -45,7 +47,8 @@ std::string_view Reply::Field(LONG k) const {
   // The split stops once the last field it counts has begun, so that field can run on into
   // unsplit text; a field ends at the first separator or line end whether or not it was split.
   std::string_view rest(buffer_.data() + offset, buffer_.size() - static_cast<std::size_t>(offset));
-  return rest.substr(0, std::min(rest.find_first_of(std::string_view("\0 ,;[]_\r", 8)), rest.size()));
+  const auto end = std::find_if(rest.begin(), rest.end(), [](char c) { return c == '\r' || IsFieldSeparator(c); });
+  return rest.substr(0, static_cast<std::size_t>(end - rest.begin()));
 }
 
 std::string_view Reply::LineField(LONG m, LONG index) const {
@@ -98,3 +101,5 @@ double Reply::LeadingDouble(std::string_view text) {
   }
   return negative ? -value : value;
 }
+
+}  // namespace tintra::link

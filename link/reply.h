@@ -12,6 +12,8 @@
 
 #include "link/reply_parsing.h"
 
+namespace tintra::link {
+
 class Reply {
  public:
   static constexpr std::size_t kDefaultCapacity = 256;
@@ -57,3 +59,5 @@ class Reply {
   LONG fieldCount_ = 0;
   std::vector<LONG> lineStarts_;
 };
+
+}  // namespace tintra::link

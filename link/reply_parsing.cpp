@@ -1,21 +1,23 @@
 #include "link/reply_parsing.h"
 
+#include <array>
 #include <limits>
 
+namespace tintra::link {
 namespace {
 
-bool IsSeparator(char c) {
-  switch (c) {
-    case '\0': case ' ': case ',': case ';': case '[': case ']': case '_':
-      return true;
-    default:
-      return false;
-  }
-}
+// A table, since every byte of every reply is tested.
+constexpr auto kIsSeparator = [] {
+  std::array<bool, 256> table{};
+  for (char c : kFieldSeparators) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+bool IsFieldSeparator(char c) { return kIsSeparator[static_cast<unsigned char>(c)]; }
 
 LONG SplitFields(char* buffer, LONG length, LONG lineCount, LONG* fieldOffsets, LONG maxFields,
                  LONG* lineStarts, LONG lineStartCapacity) {
@@ -25,7 +27,7 @@ LONG SplitFields(char* buffer, LONG length, LONG lineCount, LONG* fieldOffsets, 
   bool atLineStart = true;
   for (LONG p = 0; p < length && fields < maxFields; ++p) {
     char& c = buffer[p];
-    if (IsSeparator(c)) {
+    if (IsFieldSeparator(c)) {
       c = '\0';
       afterSeparator = true;
     } else if (c == '\r') {
@@ -67,3 +69,5 @@ KroResult ParseResult(std::string_view text) {
   result.Code = code;
   return result;
 }
+
+}  // namespace tintra::link

@@ -7,8 +7,15 @@
 
 #include <string_view>
 
+#include "error_reporter.h"
+
+namespace tintra::link {
+
 inline constexpr LONG kMaxReplyFields = 50;
-inline constexpr LONG kUnreadableCode = 99;
+// The bytes that separate two fields; a run of them is one separator. The carriage return ends
+// a line as well.
+inline constexpr std::string_view kFieldSeparators{"\0 ,;[]_", 7};
+bool IsFieldSeparator(char c);
 
 struct KroResult {
   LONG ErrorFlag = 1;  // 0 for a line beginning "OK"
@@ -26,5 +33,7 @@ LONG SplitFields(char* buffer, LONG length, LONG lineCount, LONG* fieldOffsets, 
 // Reads the result field at the start of `text` as its first four bytes stand (NULs included);
 // bytes beyond the end of `text` count as NUL. Error flag 0 only for "OK"; the code is the
 // number formed by the digits from the third byte on when the third and fourth are digits,
-// otherwise 99.
+// otherwise kUnreadableCode.
 KroResult ParseResult(std::string_view text);
+
+}  // namespace tintra::link

@@ -1,5 +1,7 @@
 #include "link/serial_lines.h"
 
+namespace tintra::link {
+
 std::size_t SerialLineCollector::Feed(const char* data, std::size_t length) {
   std::size_t taken = 0;
   while (taken < length && !Complete()) {
@@ -15,3 +17,5 @@ std::size_t SerialLineCollector::Feed(const char* data, std::size_t length) {
   }
   return taken;
 }
+
+}  // namespace tintra::link

@@ -1,10 +1,12 @@
 // Collects the lines of a serial reply into a caller's buffer, byte by byte as they arrive, never
-// writing past the buffer's capacity. Shared by the serial transports of every platform.
+// writing past the buffer's capacity.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
+
+namespace tintra::link {
 
 class SerialLineCollector {
  public:
@@ -27,3 +29,5 @@ class SerialLineCollector {
   std::size_t stored_ = 0;
   bool overflowed_ = false;
 };
+
+}  // namespace tintra::link

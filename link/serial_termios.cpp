@@ -1,5 +1,4 @@
-// The serial transport over termios: raw mode with the requested character format, no flow
-// control, waits with poll() up to the time-out.
+// Serial devices over termios: raw mode with the requested character format, no flow control.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,18 +6,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <map>
-#include <string>
+#include "link/port_codes.h"
+#include "link/posix_line.h"
+#include "link/serial_device.h"
 
-#include "link/device_map.h"
-#include "link/posix_io.h"
-#include "link/serial_lines.h"
-#include "link/serial_transport.h"
-
+namespace tintra::link {
 namespace {
-
-// The serial send has no time-out of its own; this bounds a write the line never takes.
-constexpr int kSendLimitMs = 5000;
 
 bool BaudConstant(LONG rate, speed_t& speed) {
   switch (rate) {
@@ -36,22 +29,21 @@ bool BaudConstant(LONG rate, speed_t& speed) {
   }
 }
 
-// Applies the character format in the Windows coding of the parameter record.
-bool ApplyFormat(termios& t, LONG baudRate, BYTE byteSize, BYTE parity, BYTE stopBits) {
+bool ApplyFormat(termios& t, const SerialFormat& format) {
   speed_t speed;
-  if (!BaudConstant(baudRate, speed)) return false;
+  if (!BaudConstant(format.baudRate, speed)) return false;
   t.c_iflag = 0;  // no parity marking, no XON/XOFF, no CR/LF translation
   t.c_oflag = 0;
   t.c_lflag = 0;
   t.c_cflag = CREAD | CLOCAL;
-  switch (byteSize) {
+  switch (format.byteSize) {
     case 5: t.c_cflag |= CS5; break;
     case 6: t.c_cflag |= CS6; break;
     case 7: t.c_cflag |= CS7; break;
     case 8: t.c_cflag |= CS8; break;
     default: return false;
   }
-  switch (parity) {
+  switch (format.parity) {
     case 0: break;
     case 1: t.c_cflag |= PARENB | PARODD; break;
     case 2: t.c_cflag |= PARENB; break;
@@ -59,7 +51,7 @@ bool ApplyFormat(termios& t, LONG baudRate, BYTE byteSize, BYTE parity, BYTE sto
     case 4: t.c_cflag |= PARENB | CMSPAR; break;
     default: return false;
   }
-  switch (stopBits) {
+  switch (format.stopBits) {
     case 0: break;
     case 2: t.c_cflag |= CSTOPB; break;
     default: return false;  // one and a half stop bits do not exist here
@@ -83,87 +75,46 @@ bool SetFormat(int fd, const termios& settings) {
   return errno == EINVAL && IsPseudoTerminal(fd);
 }
 
-class TermiosSerialTransport final : public SerialTransport {
- public:
-  ~TermiosSerialTransport() override {
-    for (auto& [name, port] : ports_) close(port.fd);
-  }
-
-  LONG Open(const char* name, LONG baudRate, BYTE byteSize, BYTE parity, BYTE stopBits, LONG option) override {
-    auto path = SerialDevicePath(name);
-    if (!path) return RS_OPEN_FAILED;
-    int fd = open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return RS_OPEN_FAILED;
-    termios settings{};
-    if (tcgetattr(fd, &settings) != 0) {
-      close(fd);
-      return RS_GET_PARAM_FAILED;
-    }
-    if (!ApplyFormat(settings, baudRate, byteSize, parity, stopBits) || !SetFormat(fd, settings)) {
-      close(fd);
-      return RS_SET_PARAM_FAILED;
-    }
-    if (option & kRsOptionFlushAtOpen) tcflush(fd, TCIOFLUSH);
-    Close(name);  // a second open of the same name replaces the first
-    ports_[name] = Port{fd, {}};
-    return RS_OK;
-  }
-
-  void Close(const char* name) override {
-    auto found = ports_.find(name);
-    if (found == ports_.end()) return;
-    close(found->second.fd);
-    ports_.erase(found);
-  }
-
-  LONG Send(const char* name, const char* text, LONG option) override {
-    auto found = ports_.find(name);
-    if (found == ports_.end()) return RS_NOT_OPEN;
-    Port& port = found->second;
-    // Input still pending is a reply that came after its time-out; it must not answer this one.
-    port.pending.clear();
-    tcflush(port.fd, TCIFLUSH);
-    if (!posix_io::DiscardInput(port.fd)) return RS_SEND_FAILED;
-    posix_io::Deadline deadline(kSendLimitMs);
-    if (!posix_io::WriteAll(port.fd, text, std::char_traits<char>::length(text), deadline, false)) {
-      return RS_SEND_FAILED;
-    }
-    if ((option & kRsOptionDrainSend) && tcdrain(port.fd) != 0) return RS_SEND_FAILED;
-    return RS_OK;
-  }
-
-  LONG Receive(const char* name, char* buffer, std::size_t capacity, LONG lineCount, LONG timeoutMs,
-               LONG /*option*/) override {
-    auto found = ports_.find(name);
-    if (found == ports_.end()) return RS_RECEIVE_NOT_OPEN;
-    Port& port = found->second;
-    SerialLineCollector lines(buffer, capacity, lineCount);
-    // Bytes read past the previous reply belong to this one.
-    port.pending.erase(0, lines.Feed(port.pending.data(), port.pending.size()));
-    posix_io::Deadline deadline(timeoutMs);
-    while (!lines.Complete()) {
-      posix_io::Wait ready = posix_io::WaitReadable(port.fd, deadline.RemainingMs());
-      if (ready == posix_io::Wait::Failed) return RS_RECEIVE_FAILED;
-      if (ready == posix_io::Wait::TimedOut) return lines.Overflowed() ? RS_RECEIVE_FAILED : RS_TIMEOUT;
-      char scratch[512];
-      long n = posix_io::ReadAvailable(port.fd, scratch, sizeof scratch);
-      if (n < 0) return RS_RECEIVE_FAILED;  // hang-up or read error
-      std::size_t taken = lines.Feed(scratch, static_cast<std::size_t>(n));
-      port.pending.append(scratch + taken, static_cast<std::size_t>(n) - taken);
-      // A peer that never pauses must not stretch the receive past its time-out.
-      if (!lines.Complete() && deadline.Passed()) return lines.Overflowed() ? RS_RECEIVE_FAILED : RS_TIMEOUT;
-    }
-    return lines.Overflowed() ? RS_RECEIVE_FAILED : RS_OK;
-  }
-
- private:
-  struct Port {
-    int fd;
-    std::string pending;  // bytes that arrived after the last complete reply
-  };
-  std::map<std::string, Port> ports_;
-};
+int OpenTty(const std::string& path) { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
 
 }  // namespace
 
-std::unique_ptr<SerialTransport> MakeSystemSerialTransport() { return std::make_unique<TermiosSerialTransport>(); }
+OpenResult<Line> OpenSerialDevice(const std::string& path, const SerialFormat& format, bool flushAtOpen) {
+  const int fd = OpenTty(path);
+  if (fd < 0) return {nullptr, PORT_E_RS_OPEN};
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0) {
+    close(fd);
+    return {nullptr, PORT_E_RS_GET_PARAM};
+  }
+  if (!ApplyFormat(settings, format) || !SetFormat(fd, settings)) {
+    close(fd);
+    return {nullptr, PORT_E_RS_SET_PARAM};
+  }
+  if (flushAtOpen) tcflush(fd, TCIOFLUSH);
+  return {posix::MakeLine(fd, posix::Descriptor::Tty), 0};
+}
+
+namespace posix {
+
+std::unique_ptr<Line> OpenRawTty(const std::string& path) {
+  const int fd = OpenTty(path);
+  if (fd < 0) return nullptr;
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  cfmakeraw(&settings);
+  settings.c_cflag |= CLOCAL | CREAD;
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &settings) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return MakeLine(fd, Descriptor::Tty);
+}
+
+}  // namespace posix
+}  // namespace tintra::link

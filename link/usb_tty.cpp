@@ -1,53 +1,43 @@
-// The USB endpoint for an instrument that appears as a serial device: the reply is a byte stream
-// without transfers, so a chunk ends when a carriage return has come and the line then stays
-// quiet briefly (more lines of the same reply follow at once), or when the chunk is full.
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
+// The USB endpoint for an instrument that appears as a tty: the reply is a byte stream without
+// transfers, so a chunk ends when a carriage return has come and the line then stays quiet
+// briefly (more lines of the same reply follow at once), or when the chunk is full.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "link/posix_io.h"
 #include "link/usb_endpoint.h"
 
+namespace tintra::link {
 namespace {
 
 constexpr int kQuietAfterLineMs = 20;
 
 class TtyEndpoint final : public UsbEndpoint {
  public:
-  explicit TtyEndpoint(int fd) : fd_(fd) {}
-  ~TtyEndpoint() override { close(fd_); }
+  explicit TtyEndpoint(std::unique_ptr<Line> tty) : tty_(std::move(tty)) {}
 
-  LONG Send(const char* text, LONG length, LONG timeoutMs) override {
-    if (length < 0) return -1;
+  bool Send(const char* text, std::size_t length, LONG timeoutMs) override {
     pending_.clear();
-    tcflush(fd_, TCIFLUSH);
-    if (!posix_io::DiscardInput(fd_)) return -1;
-    posix_io::Deadline deadline(timeoutMs);
-    return posix_io::WriteAll(fd_, text, static_cast<std::size_t>(length), deadline, false) ? length : -1;
+    if (!DiscardStaleInput(*tty_)) return false;
+    return tty_->Write(text, length, static_cast<int>(timeoutMs));
   }
 
   LONG ReadChunk(char* destination, LONG timeoutMs, LONG maxBytes) override {
     if (maxBytes <= 0) return maxBytes == 0 ? 0 : -1;
     const auto wanted = static_cast<std::size_t>(maxBytes);
-    posix_io::Deadline deadline(timeoutMs);
+    const Deadline deadline(timeoutMs);
     for (;;) {
       if (pending_.size() >= wanted) return Deliver(destination, wanted);
-      bool lineEnded = !pending_.empty() && pending_.back() == '\r';
-      int wait = deadline.RemainingMs();
-      if (lineEnded) wait = std::min(wait, kQuietAfterLineMs);
-      posix_io::Wait ready = posix_io::WaitReadable(fd_, wait);
-      if (ready == posix_io::Wait::Failed) return -1;
-      if (ready == posix_io::Wait::TimedOut) {
-        if (lineEnded) return Deliver(destination, pending_.size());
-        return -1;  // nothing, or an unfinished line, by the time-out
-      }
+      const bool lineEnded = !pending_.empty() && pending_.back() == '\r';
+      const Deadline quiet(kQuietAfterLineMs);
       char scratch[256];
-      long n = posix_io::ReadAvailable(fd_, scratch, sizeof scratch);
+      const long n = tty_->Read(scratch, sizeof scratch,
+                                lineEnded ? std::min(deadline.RemainingMs(), quiet.RemainingMs()) : deadline.RemainingMs());
       if (n < 0) return -1;
+      if (n == 0) {
+        if (lineEnded && (quiet.Passed() || deadline.Passed())) return Deliver(destination, pending_.size());
+        if (!lineEnded && deadline.Passed()) return -1;  // nothing, or an unfinished line, by the time-out
+      }
       pending_.append(scratch, static_cast<std::size_t>(n));
     }
   }
@@ -59,27 +49,14 @@ class TtyEndpoint final : public UsbEndpoint {
     return static_cast<LONG>(count);
   }
 
-  int fd_;
+  std::unique_ptr<Line> tty_;
   std::string pending_;  // bytes read beyond the chunk delivered
 };
 
 }  // namespace
 
-std::unique_ptr<UsbEndpoint> OpenTtyEndpoint(const std::string& path) {
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  termios settings{};
-  if (tcgetattr(fd, &settings) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  cfmakeraw(&settings);
-  settings.c_cflag |= CLOCAL | CREAD;
-  settings.c_cc[VMIN] = 1;  // with O_NONBLOCK: no data is EAGAIN, and 0 only means the line has gone
-  settings.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &settings) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  return std::make_unique<TtyEndpoint>(fd);
+std::unique_ptr<UsbEndpoint> MakeTtyEndpoint(std::unique_ptr<Line> tty) {
+  return std::make_unique<TtyEndpoint>(std::move(tty));
 }
+
+}  // namespace tintra::link

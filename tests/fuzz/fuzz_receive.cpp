@@ -3,8 +3,6 @@
 // Every receive must end with a port code or success, inside the caller's buffer.
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,13 +10,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "link/comm_port.h"
+#include "tests/support/unix_peer.h"
 
 namespace {
+
+using tintra::link::CCommPort;
+using tintra::link::InstrumentParam;
+using tintra::link::LinkKind;
 
 constexpr LONG kTimeOutMs = 2;
 
@@ -35,6 +39,7 @@ void RemoveRigDirectory() {
 struct Rig {
   std::string dir;
   int master = -1;
+  std::unique_ptr<tintra::test::UnixPeer> usbPeer;
   int peer = -1;  // the accepted USB connection
   CCommPort serial;
   CCommPort usb;
@@ -61,36 +66,16 @@ struct Rig {
       while (in.find("A\r") == std::string::npos && read(master, &c, 1) == 1) in += c;
       (void)!write(master, "ER10\r", 5);
     });
-    CommParam p;
-    p.PortNO = 1;
-    p.PortID = OLESTR("COM1");
-    p.BaudRate = 38400;
-    p.ByteSize = 7;
-    p.Parity = 2;
-    p.StopBits = 2;
-    p.RsOpenOption = 1;
-    p.TimeOut = 1000;
+    auto p = InstrumentParam(LinkKind::Serial, 1, 38400, 1000);
     p.RsIOOption = 0;
     if (serial.Open(p) != 0) std::abort();
     answer.join();
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
-    const std::string path = dir + "/usb.sock";
-    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0) {
-      std::abort();
-    }
-    std::ofstream(dir + "/usb1") << "unix:" << path << "\n";
-    CommParam u;
-    u.PortNO = 1;
-    u.PortID = OLESTR("USB");
-    u.TimeOut = kTimeOutMs;
-    if (usb.Open(u) != 0) std::abort();
-    peer = accept(listener, nullptr, nullptr);
-    close(listener);
+    usbPeer = std::make_unique<tintra::test::UnixPeer>(dir + "/usb.sock");
+    std::ofstream(dir + "/usb1") << usbPeer->Address() << "\n";
+    if (usb.Open(InstrumentParam(LinkKind::Usb, 1, 38400, kTimeOutMs)) != 0) std::abort();
+    peer = usbPeer->Accept();
     fcntl(peer, F_SETFL, fcntl(peer, F_GETFL) | O_NONBLOCK);
   }
 };

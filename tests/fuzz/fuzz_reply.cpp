@@ -8,6 +8,10 @@
 #include "link/reply.h"
 #include "link/serial_lines.h"
 
+using tintra::link::KroResult;
+using tintra::link::Reply;
+using tintra::link::SerialLineCollector;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const LONG lines = 1 + data[0] % 8;

@@ -1,101 +1,76 @@
-// The port's tables over scripted transports: port codes, time-out selection, USB chunking and
-// the serial presence probe.
+// The port over scripted devices: what it opens and with which record, time-out selection, USB
+// chunking, the serial presence probe and the codes of a link that is not open.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 
 #include "link/comm_port.h"
-#include "scripted_transports.h"
+#include "scripted_devices.h"
 
+namespace tintra::link {
 namespace {
 
-CommParam UsbParam(LONG unit, LONG timeOut = 15000) {
-  CommParam p;
-  p.PortNO = unit;
-  p.PortID = OLESTR("USB");
-  p.TimeOut = timeOut;
-  return p;
-}
+using test::Script;
 
-CommParam SerialParam(const OLECHAR* id, LONG timeOut = 15000) {
-  CommParam p;
-  p.PortNO = 3;
+CommParam Usb(LONG unit, LONG timeOut = kDefaultTimeOut) { return InstrumentParam(LinkKind::Usb, unit, 9600, timeOut); }
+
+CommParam Serial(const OLECHAR* id, LONG timeOut = kDefaultTimeOut) {
+  CommParam p = InstrumentParam(LinkKind::Serial, 3, 9600, timeOut);
   p.PortID = id;
-  p.BaudRate = 9600;
-  p.ByteSize = 7;
-  p.Parity = 2;
-  p.StopBits = 2;
-  p.RsOpenOption = 1;
-  p.TimeOut = timeOut;
-  p.RsIOOption = 1;
   return p;
 }
 
 struct PortFixture : ::testing::Test {
-  TransportLog log;
-  ScriptedUsb* usb = nullptr;
-  ScriptedSerial* serial = nullptr;
-  std::unique_ptr<CCommPort> port;
+  Script script;
+  test::DeviceLog log;
+  std::unique_ptr<CCommPort> port = std::make_unique<CCommPort>(std::make_unique<test::ScriptedDevices>(script, log));
 
-  void SetUp() override {
-    auto u = std::make_unique<ScriptedUsb>(log);
-    auto s = std::make_unique<ScriptedSerial>(log);
-    usb = u.get();
-    serial = s.get();
-    port = std::make_unique<CCommPort>(std::move(u), std::move(s));
-  }
   // A serial open whose presence probe succeeds at once.
-  void OpenSerial(LONG timeOut = 15000) {
-    serial->answers.push_back({"ER10\r"});
-    ASSERT_EQ(port->Open(SerialParam(OLESTR("COM3"), timeOut)), 0);
-    log.calls.clear();
-    log.timeouts.clear();
+  void OpenSerial(LONG timeOut = kDefaultTimeOut) {
+    script.answers.push_back({"ER10\r"});
+    ASSERT_EQ(port->Open(Serial(OLESTR("COM3"), timeOut)), 0);
+    log = {};
   }
-  void OpenUsb(LONG timeOut = 15000) {
-    ASSERT_EQ(port->Open(UsbParam(2, timeOut)), 0);
-    log.calls.clear();
-    log.timeouts.clear();
+  void OpenUsb(LONG timeOut = kDefaultTimeOut) {
+    ASSERT_EQ(port->Open(Usb(2, timeOut)), 0);
+    log = {};
   }
 };
 
 struct OpenCase {
   const char* name;
   bool usb;
-  LONG transportResult;
+  LONG deviceCode;  // 0: opens; USB: any other value is an absent unit
   LONG expected;
 };
 
 class OpenCodes : public PortFixture, public ::testing::WithParamInterface<OpenCase> {};
 
-TEST_P(OpenCodes, MapTheTransportResult) {
+TEST_P(OpenCodes, FailedOpenKeepsTheRecordOfTheLastSuccessfulOne) {
   const OpenCase& c = GetParam();
   if (c.usb) {
-    usb->openResults.push_back(c.transportResult);
-    EXPECT_EQ(port->Open(UsbParam(1)), c.expected);
+    script.usbOpens.push_back(c.deviceCode == 0);
+    EXPECT_EQ(port->Open(Usb(1)), c.expected);
   } else {
-    serial->openResults.push_back(c.transportResult);
-    serial->answers.push_back({"ER10\r"});
-    EXPECT_EQ(port->Open(SerialParam(OLESTR("COM3"))), c.expected);
+    script.serialOpens.push_back(c.deviceCode);
+    script.answers.push_back({"ER10\r"});
+    EXPECT_EQ(port->Open(Serial(OLESTR("COM3"))), c.expected);
   }
   if (c.expected != 0) {
-    // A failed open leaves the record of the last successful one (none here).
-    EXPECT_EQ(port->IsUSB(), 0);
+    EXPECT_EQ(port->IsUSB(), 0);  // none here
     EXPECT_TRUE(port->Param().PortID.empty());
+  } else {
+    EXPECT_EQ(port->IsUSB(), c.usb ? 1 : 0);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OpenCodes,
-    ::testing::Values(OpenCase{"UsbOk", true, 0, 0}, OpenCase{"UsbNoDevice", true, -1, PORT_E_USB_OPEN},
-                      OpenCase{"UsbFifoSend", true, -2, PORT_E_USB_FIFO_SEND},
-                      OpenCase{"UsbFifoReceive", true, -3, PORT_E_USB_FIFO_RECEIVE},
-                      OpenCase{"UsbDmaSend", true, -4, PORT_E_USB_DMA_SEND},
-                      OpenCase{"UsbOtherNegative", true, -5, PORT_E_USB_DMA_RECEIVE},
-                      OpenCase{"UsbOtherPositive", true, 1, PORT_E_USB_DMA_RECEIVE},
-                      OpenCase{"SerialOk", false, 0, 0}, OpenCase{"SerialCannotOpen", false, 1, PORT_E_RS_OPEN},
-                      OpenCase{"SerialSettingsRefused", false, 6, PORT_E_RS_SET_PARAM},
-                      OpenCase{"SerialGetSettings", false, 2, PORT_E_RS_GET_PARAM},
-                      OpenCase{"SerialOther", false, -1, PORT_E_RS_GET_PARAM}),
+    ::testing::Values(OpenCase{"UsbOk", true, 0, 0}, OpenCase{"UsbAbsent", true, 1, PORT_E_USB_OPEN},
+                      OpenCase{"SerialOk", false, 0, 0},
+                      OpenCase{"SerialCannotOpen", false, PORT_E_RS_OPEN, PORT_E_RS_OPEN},
+                      OpenCase{"SerialSettingsRefused", false, PORT_E_RS_SET_PARAM, PORT_E_RS_SET_PARAM},
+                      OpenCase{"SerialSettingsUnreadable", false, PORT_E_RS_GET_PARAM, PORT_E_RS_GET_PARAM}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TimeOutDataCase {
@@ -105,8 +80,8 @@ struct TimeOutDataCase {
 
 class TimeOutData : public PortFixture, public ::testing::WithParamInterface<TimeOutDataCase> {};
 
-TEST_P(TimeOutData, IsCheckedAsUnsignedBeforeAnyTransport) {
-  EXPECT_EQ(port->Open(UsbParam(0, GetParam().timeOut)), GetParam().expected);
+TEST_P(TimeOutData, IsCheckedAsUnsignedBeforeAnyDevice) {
+  EXPECT_EQ(port->Open(Usb(0, GetParam().timeOut)), GetParam().expected);
   if (GetParam().expected == PORT_E_TIMEOUT_DATA) {
     EXPECT_TRUE(log.calls.empty());
   } else {
@@ -129,7 +104,7 @@ class EffectiveTimeOut : public PortFixture, public ::testing::WithParamInterfac
 
 TEST_P(EffectiveTimeOut, UsbSendAndReceive) {
   OpenUsb();
-  usb->chunks.push_back({"OK00\r"});
+  script.chunks.push_back({"OK00\r"});
   char buffer[256] = {};
   ASSERT_EQ(port->Send("IDO\r", GetParam().given), 0);
   ASSERT_EQ(port->Receive(buffer, sizeof buffer, 1, 5, GetParam().given), 0);
@@ -138,7 +113,7 @@ TEST_P(EffectiveTimeOut, UsbSendAndReceive) {
 
 TEST_P(EffectiveTimeOut, SerialReceive) {
   OpenSerial();
-  serial->answers.push_back({"OK00\r"});
+  script.answers.push_back({"OK00\r"});
   char buffer[256] = {};
   ASSERT_EQ(port->Receive(buffer, sizeof buffer, 1, 5, GetParam().given), 0);
   EXPECT_EQ(log.timeouts, (std::vector<LONG>{GetParam().used}));
@@ -149,47 +124,58 @@ INSTANTIATE_TEST_SUITE_P(Table, EffectiveTimeOut,
                                            EffectiveCase{30001, 15000}, EffectiveCase{1, 1},
                                            EffectiveCase{30000, 30000}, EffectiveCase{200, 200}));
 
-struct TransferCase {
-  const char* name;
-  bool usb;
-  bool send;  // else receive
-  LONG transportResult;
-  LONG expected;
-};
-
-class TransferCodes : public PortFixture, public ::testing::WithParamInterface<TransferCase> {};
-
-TEST_P(TransferCodes, MapTheTransportResult) {
-  const TransferCase& c = GetParam();
-  c.usb ? OpenUsb() : OpenSerial();
+TEST_F(PortFixture, UsbTransferFailuresHaveTheirCodes) {
+  OpenUsb();
   char buffer[256] = {};
-  if (c.send) {
-    (c.usb ? usb->sendResults : serial->sendResults).push_back(c.transportResult);
-    EXPECT_EQ(port->Send("IDO\r"), c.expected);
-  } else if (c.usb) {
-    usb->chunks.push_back({"OK00\r", c.transportResult});
-    EXPECT_EQ(port->Receive(buffer, sizeof buffer, 1, 5), c.expected);
-  } else {
-    serial->answers.push_back({"OK00\r", c.transportResult});
-    EXPECT_EQ(port->Receive(buffer, sizeof buffer, 1, 5), c.expected);
+  script.usbSends = {true, false};
+  EXPECT_EQ(port->Send("IDO\r"), 0);
+  EXPECT_EQ(port->Send("IDO\r"), PORT_E_USB_SEND);
+  script.chunks.push_back({"", true});
+  EXPECT_EQ(port->Receive(buffer, sizeof buffer, 1, 5), PORT_E_USB_RECEIVE);
+}
+
+TEST_F(PortFixture, SerialCodesAreTheLinksOwn) {
+  OpenSerial();
+  char buffer[256] = {};
+  script.serialSends.push_back(PORT_E_RS_SEND);
+  EXPECT_EQ(port->Send("IDO\r"), PORT_E_RS_SEND);
+  for (LONG code : {LONG{0}, PORT_E_RS_RECEIVE, PORT_E_RS_TIMEOUT}) {
+    script.answers.push_back({"OK00\r", code});
+    EXPECT_EQ(port->Receive(buffer, sizeof buffer, 1, 5), code);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TransferCodes,
-    ::testing::Values(TransferCase{"UsbSendOk", true, true, 4, 0}, TransferCase{"UsbSendZero", true, true, 0, 0},
-                      TransferCase{"UsbSendFails", true, true, -1, PORT_E_USB_SEND},
-                      TransferCase{"UsbReadFails", true, false, -7, PORT_E_USB_RECEIVE},
-                      TransferCase{"SerialSendOk", false, true, 0, 0},
-                      TransferCase{"SerialSendFails", false, true, 7, PORT_E_RS_SEND},
-                      TransferCase{"SerialSendNotOpen", false, true, 3, PORT_E_RS_CLOSED},
-                      TransferCase{"SerialSendOther", false, true, -1, PORT_E_RS_CLOSED},
-                      TransferCase{"SerialReceiveOk", false, false, 0, 0},
-                      TransferCase{"SerialReceiveFails", false, false, 8, PORT_E_RS_RECEIVE},
-                      TransferCase{"SerialReceiveNotOpen", false, false, 4, PORT_E_RS_CLOSED},
-                      TransferCase{"SerialReceiveTimeOut", false, false, 5, PORT_E_RS_TIMEOUT},
-                      TransferCase{"SerialReceiveOther", false, false, 1, PORT_E_RS_TIMEOUT}),
-    [](const auto& info) { return std::string(info.param.name); });
+struct ClosedCase {
+  const char* name;
+  bool usb;
+  LONG sendCode;
+  LONG receiveCode;
+};
+
+class ClosedLink : public PortFixture, public ::testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(ClosedLink, SendAndReceiveFailWithoutTouchingADevice) {
+  GetParam().usb ? OpenUsb() : OpenSerial();
+  port->Close();
+  log = {};
+  char buffer[256] = {};
+  EXPECT_EQ(port->Send("IDO\r"), GetParam().sendCode);
+  EXPECT_EQ(port->Receive(buffer, sizeof buffer, 1, 5), GetParam().receiveCode);
+  EXPECT_TRUE(log.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClosedLink,
+                         ::testing::Values(ClosedCase{"Usb", true, PORT_E_USB_SEND, PORT_E_USB_RECEIVE},
+                                           ClosedCase{"Serial", false, PORT_E_RS_CLOSED, PORT_E_RS_CLOSED}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PortFixture, NeverOpenedPortIsASerialPortThatIsNotOpen) {
+  char buffer[256] = {};
+  EXPECT_EQ(port->Send("IDO\r"), PORT_E_RS_CLOSED);
+  EXPECT_EQ(port->Receive(buffer, sizeof buffer, 1, 5), PORT_E_RS_CLOSED);
+  port.reset();
+  EXPECT_TRUE(log.calls.empty());
+}
 
 struct ChunkCase {
   const char* name;
@@ -204,7 +190,7 @@ class UsbChunks : public PortFixture, public ::testing::WithParamInterface<Chunk
 TEST_P(UsbChunks, ReadAtMultiplesOf250AndEndWithCarriageReturn) {
   const ChunkCase& c = GetParam();
   OpenUsb();
-  for (const auto& chunk : c.chunks) usb->chunks.push_back({chunk});
+  for (const auto& chunk : c.chunks) script.chunks.push_back({chunk});
   // Room as the callers give it: ceil(byteCount / 250) * 250 + 1, then a guard.
   std::vector<char> buffer(1024, 'x');
   log.base = buffer.data();
@@ -235,18 +221,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PortFixture, FailedSecondChunkEndsAtOnceKeepingTheFirst) {
   OpenUsb();
-  usb->chunks.push_back({std::string(250, 'a')});
-  usb->chunks.push_back({"", -1});
-  usb->chunks.push_back({"never read"});
+  script.chunks.push_back({std::string(250, 'a')});
+  script.chunks.push_back({"", true});
+  script.chunks.push_back({"never read"});
   std::vector<char> buffer(751, 'x');
   EXPECT_EQ(port->Receive(buffer.data(), buffer.size(), 1, 700), PORT_E_USB_RECEIVE);
   EXPECT_EQ(std::string(buffer.data(), 251), std::string(250, 'a') + "x");
-  EXPECT_EQ(usb->chunks.size(), 1u);
+  EXPECT_EQ(script.chunks.size(), 1u);
 }
 
 TEST_F(PortFixture, UsbReplyLongerThanTheCallersBufferIsAReceiveFailure) {
   OpenUsb();
-  usb->chunks.push_back({std::string(200, 'a') + "\r"});
+  script.chunks.push_back({std::string(200, 'a') + "\r"});
   std::vector<char> buffer(128, 'x');
   // The caller has room for 64 bytes only.
   EXPECT_EQ(port->Receive(buffer.data(), 64, 1, 5), PORT_E_USB_RECEIVE);
@@ -256,8 +242,8 @@ TEST_F(PortFixture, UsbReplyLongerThanTheCallersBufferIsAReceiveFailure) {
 
 TEST_F(PortFixture, UsbByteCountBeyondTheBufferFailsBeforeReadingPastIt) {
   OpenUsb();
-  usb->chunks.push_back({std::string(250, 'a')});
-  usb->chunks.push_back({std::string(250, 'b')});
+  script.chunks.push_back({std::string(250, 'a')});
+  script.chunks.push_back({std::string(250, 'b')});
   std::vector<char> buffer(300, 'x');
   EXPECT_EQ(port->Receive(buffer.data(), 256, 1, 500), PORT_E_USB_RECEIVE);
   EXPECT_TRUE(std::all_of(buffer.begin() + 256, buffer.end(), [](char b) { return b == 'x'; }));
@@ -265,8 +251,8 @@ TEST_F(PortFixture, UsbByteCountBeyondTheBufferFailsBeforeReadingPastIt) {
 
 struct ProbeCase {
   const char* name;
-  std::vector<ScriptedSerial::Answer> answers;
-  std::vector<LONG> sendResults;
+  std::vector<Script::Answer> answers;
+  std::vector<LONG> sendCodes;
   LONG expected;
   int sends;
 };
@@ -275,9 +261,9 @@ class PresenceProbe : public PortFixture, public ::testing::WithParamInterface<P
 
 TEST_P(PresenceProbe, SendsAUntilInvalidCommandAtMostFiveTimes) {
   const ProbeCase& c = GetParam();
-  for (const auto& a : c.answers) serial->answers.push_back(a);
-  for (LONG r : c.sendResults) serial->sendResults.push_back(r);
-  EXPECT_EQ(port->Open(SerialParam(OLESTR("COM3"))), c.expected);
+  for (const auto& a : c.answers) script.answers.push_back(a);
+  for (LONG code : c.sendCodes) script.serialSends.push_back(code);
+  EXPECT_EQ(port->Open(Serial(OLESTR("COM3"))), c.expected);
   std::vector<std::string> expectedSends(static_cast<std::size_t>(c.sends), "rs.send COM3 A\r 1");
   std::vector<std::string> sends;
   for (const auto& call : log.calls) {
@@ -299,52 +285,72 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"FiveOkReplies", {{"OK00\r"}, {"OK00\r"}, {"OK00\r"}, {"OK00\r"}, {"OK00\r"}, {"ER10\r"}}, {},
                   PORT_E_RS_SEND, 5},
         ProbeCase{"CodeTenCountsWhateverTheFlag", {{"OK10\r"}}, {}, 0, 1},
-        ProbeCase{"ReceiveFailuresAreAttempts", {{"", RS_TIMEOUT}, {"", RS_RECEIVE_FAILED}, {"ER10\r"}}, {}, 0, 3},
-        ProbeCase{"SendFailuresAreAttempts", {{"ER10\r"}}, {7, 7, 7, 7}, 0, 5},
-        ProbeCase{"SendNeverWorks", {}, {7, 7, 7, 7, 7}, PORT_E_RS_SEND, 5},
+        ProbeCase{"ReceiveFailuresAreAttempts",
+                  {{"", PORT_E_RS_TIMEOUT}, {"", PORT_E_RS_RECEIVE}, {"ER10\r"}}, {}, 0, 3},
+        ProbeCase{"SendFailuresAreAttempts", {{"ER10\r"}},
+                  {PORT_E_RS_SEND, PORT_E_RS_SEND, PORT_E_RS_SEND, PORT_E_RS_SEND}, 0, 5},
+        ProbeCase{"SendNeverWorks", {}, std::vector<LONG>(5, PORT_E_RS_SEND), PORT_E_RS_SEND, 5},
         ProbeCase{"LeadingBlankIsNoReply", {{" ER10\r"}, {"ER10\r"}}, {}, 0, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortFixture, SerialOpenPassesTheRecordUnchanged) {
-  serial->answers.push_back({"ER10\r"});
-  ASSERT_EQ(port->Open(SerialParam(OLESTR("COM3"))), 0);
+  script.answers.push_back({"ER10\r"});
+  ASSERT_EQ(port->Open(Serial(OLESTR("COM3"))), 0);
   EXPECT_EQ(log.calls.front(), "rs.open COM3 9600 722 1");
   EXPECT_EQ(log.calls[2], "rs.receive COM3 1 1");
 }
 
+TEST_F(PortFixture, InstrumentRecordsNameTheirPort) {
+  const CommParam serial = InstrumentParam(LinkKind::Serial, 17, 4800);
+  EXPECT_EQ(serial.PortID, OLESTR("COM17"));
+  EXPECT_EQ(serial.PortNO, 17);
+  EXPECT_EQ(serial.TimeOut, 15000);
+  const CommParam usb = InstrumentParam(LinkKind::Usb, 4, 4800, 200);
+  EXPECT_EQ(usb.PortID, OLESTR("USB"));
+  EXPECT_EQ(usb.TimeOut, 200);
+  // Both carry the instrument's line settings: the connect routine falls back from one to the
+  // other with the same record.
+  for (const CommParam& p : {serial, usb}) {
+    EXPECT_EQ(p.BaudRate, 4800);
+    EXPECT_EQ(p.ByteSize, 7);
+    EXPECT_EQ(p.Parity, 2);
+    EXPECT_EQ(p.StopBits, 2);
+    EXPECT_EQ(p.RsOpenOption, 1);
+    EXPECT_EQ(p.RsIOOption, 1);
+  }
+}
+
 TEST_F(PortFixture, LowerCaseUsbIsASerialPortName) {
-  serial->answers.push_back({"ER10\r"});
-  ASSERT_EQ(port->Open(SerialParam(OLESTR("usb"))), 0);
+  script.answers.push_back({"ER10\r"});
+  ASSERT_EQ(port->Open(Serial(OLESTR("usb"))), 0);
   EXPECT_EQ(log.calls.front(), "rs.open usb 9600 722 1");
   EXPECT_EQ(port->IsUSB(), 0);
 }
 
 TEST_F(PortFixture, SerialNameIsConvertedToTheAnsiCodePage) {
-  serial->answers.push_back({"ER10\r"});
-  ASSERT_EQ(port->Open(SerialParam(OLESTR("COM\u00e9"))), 0);
+  script.answers.push_back({"ER10\r"});
+  ASSERT_EQ(port->Open(Serial(OLESTR("COM\u00e9"))), 0);
   EXPECT_EQ(log.calls.front(), "rs.open COM\xe9 9600 722 1");
 }
 
-TEST_F(PortFixture, CloseUsesTheTransportOfTheLastSuccessfulOpen) {
+TEST_F(PortFixture, CloseClosesTheLinkOfTheLastSuccessfulOpen) {
   OpenUsb();
-  serial->openResults.push_back(RS_OPEN_FAILED);
-  EXPECT_EQ(port->Open(SerialParam(OLESTR("COM3"))), PORT_E_RS_OPEN);
+  script.serialOpens.push_back(PORT_E_RS_OPEN);
+  EXPECT_EQ(port->Open(Serial(OLESTR("COM3"))), PORT_E_RS_OPEN);
   EXPECT_EQ(port->IsUSB(), 1);
   EXPECT_EQ(port->Param().PortID, OLESTR("USB"));
   port->Close();
-  port->Close();  // a second close calls the transport again
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"rs.open COM3 9600 722 1", "usb.close 2", "usb.close 2"}));
+  port->Close();  // a second close finds nothing open
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"rs.open COM3 9600 722 1", "usb.close 2"}));
 }
 
-TEST_F(PortFixture, SerialCloseNamesThePort) {
+TEST_F(PortFixture, OpenDoesNotCloseTheLinkOfTheOtherKind) {
   OpenSerial();
+  OpenUsb();
   port->Close();
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"rs.close COM3"}));
-}
-
-TEST_F(PortFixture, NeverOpenedPortClosesAnEmptySerialNameWhenDestroyed) {
-  port.reset();
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"rs.close "}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"usb.close 2"}));
+  port.reset();  // the serial link stays open until the port goes
+  EXPECT_EQ(log.calls.back(), "rs.close COM3");
 }
 
 TEST_F(PortFixture, SendPassesTheLengthWithoutTheNul) {
@@ -364,3 +370,4 @@ TEST_F(PortFixture, GetPortIDCopiesTheCurrentID) {
 }
 
 }  // namespace
+}  // namespace tintra::link

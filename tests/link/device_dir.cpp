@@ -27,26 +27,3 @@ void DeviceDir::LinkEntry(const std::string& name, const std::string& target) co
   std::filesystem::remove(Entry(name));
   std::filesystem::create_symlink(target, Entry(name));
 }
-
-CommParam SerialParam(int number, LONG timeOut, LONG baud) {
-  CommParam p;
-  p.PortNO = number;
-  std::string id = "COM" + std::to_string(number);
-  p.PortID.assign(id.begin(), id.end());
-  p.BaudRate = baud;
-  p.ByteSize = 7;
-  p.Parity = 2;
-  p.StopBits = 2;
-  p.RsOpenOption = 1;
-  p.TimeOut = timeOut;
-  p.RsIOOption = 1;
-  return p;
-}
-
-CommParam UsbParam(int unit, LONG timeOut) {
-  CommParam p;
-  p.PortNO = unit;
-  p.PortID = OLESTR("USB");
-  p.TimeOut = timeOut;
-  return p;
-}

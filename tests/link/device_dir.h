@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "link/comm_param.h"
-
 class DeviceDir {
  public:
   DeviceDir();
@@ -20,7 +18,3 @@ class DeviceDir {
  private:
   std::string path_;
 };
-
-// The record the connect routine fills, for a serial port "COMn" or a USB unit.
-CommParam SerialParam(int number, LONG timeOut = 15000, LONG baud = 38400);
-CommParam UsbParam(int unit, LONG timeOut = 15000);

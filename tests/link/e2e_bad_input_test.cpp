@@ -1,16 +1,18 @@
 // Bad replies on every link: each costs a clean port code or error reply, never a crash, a hang
 // past the time-out or a write out of bounds, and the next exchange is sound again.
 #include <pty.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <thread>
 
 #include "e2e_fixture.h"
+#include "tests/support/unix_peer.h"
 
+namespace tintra::link::test {
 namespace {
+
+using tintra::test::UnixPeer;
 
 using namespace std::string_literals;
 
@@ -48,12 +50,12 @@ TEST_P(BadReplyOnLink, CostsACleanCodeAndTheNextExchangeIsSound) {
   sim->garbage_next("IDO", c.bytes);
   const Outcome& expected = link == Link::Serial ? c.serial : link == Link::UsbTty ? c.tty : c.socket;
   Reply reply;
-  EXPECT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, reply), expected.hr);
+  EXPECT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, reply).hr, expected.hr);
   EXPECT_EQ(reporter.reports, expected.reports);
 
   reporter.reports.clear();
   Reply next;
-  ASSERT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, next), S_OK);
+  ASSERT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, next).hr, S_OK);
   EXPECT_EQ(next.Field(1), "Kro-B2");
   EXPECT_TRUE(reporter.reports.empty());
 }
@@ -92,7 +94,7 @@ TEST_P(TooLong, ReplyLongerThanTheCallersBufferIsAReceiveFailureNotAnOverflow) {
   sim->overlong_next("IDO", 600);
   // A buffer smaller than the reply, with guard bytes behind it that must stay as they are.
   Reply reply(64);
-  EXPECT_EQ(Run("IDO", reply, 1, 600), E_FAIL);
+  EXPECT_EQ(Run("IDO", reply, 1, 600).hr, E_FAIL);
   EXPECT_EQ(reporter.reports, (Reports{{200, ReceiveFailure(GetParam())}}));
   ExpectIdentification();
 }
@@ -101,7 +103,7 @@ TEST_P(TooLong, OverlongLineAsTheSimulatorSendsIt) {
   Start(kShortTimeOut);
   sim->overlong_next("IDO", 600);
   Reply reply;
-  HRESULT hr = Run("IDO", reply);
+  const HRESULT hr = Run("IDO", reply).hr;
   if (IsUsb(GetParam())) {
     EXPECT_EQ(hr, S_OK);  // the first 250 bytes, as the byte count asks
   } else {
@@ -143,43 +145,31 @@ TEST(DisconnectMidReply, SerialLineHangsUp) {
     }
   });
   CCommPort port;
-  ASSERT_EQ(port.Open(SerialParam(2, 5000)), 0);
+  ASSERT_EQ(port.Open(InstrumentParam(LinkKind::Serial, 2, kBaudRate, 5000)), 0);
   RecordingReporter reporter;
   Reply reply;
-  EXPECT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, reply), E_FAIL);
+  EXPECT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, reply).hr, E_FAIL);
   EXPECT_EQ(reporter.reports, (Reports{{200, PORT_E_RS_RECEIVE}}));
   peer.join();
 }
 
 TEST(DisconnectMidReply, UsbSocketCloses) {
   DeviceDir dir;
-  const std::string path = dir.Entry("peer.sock");
-  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  path.copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  dir.WriteEntry("usb1", "unix:" + path);
-  std::thread peer([&] {
-    int c = accept(listener, nullptr, nullptr);
-    char header[2];
-    if (read(c, header, 2) == 2) {
-      char command[64];
-      (void)!read(c, command, static_cast<unsigned char>(header[0]));
-      // A transfer of 20 bytes announced, 7 delivered.
-      (void)!write(c, "\x14\x00OK00,Kr", 9);
-    }
-    close(c);
+  UnixPeer peer(dir.Entry("peer.sock"));
+  dir.WriteEntry("usb1", peer.Address());
+  std::thread far([&] {
+    peer.Accept();
+    // A transfer of 20 bytes announced, 7 delivered.
+    if (peer.ReadTransfer()) peer.Write("\x14\x00OK00,Kr"s);
+    peer.Hangup();
   });
   CCommPort port;
-  ASSERT_EQ(port.Open(UsbParam(1, 5000)), 0);
+  ASSERT_EQ(port.Open(InstrumentParam(LinkKind::Usb, 1, kBaudRate, 5000)), 0);
   RecordingReporter reporter;
   Reply reply;
-  EXPECT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, reply), E_FAIL);
+  EXPECT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, reply).hr, E_FAIL);
   EXPECT_EQ(reporter.reports, (Reports{{200, PORT_E_USB_RECEIVE}}));
-  peer.join();
-  close(listener);
+  far.join();
 }
 
 // A transfer longer than the chunk asks for is refused; the next receive of the same command (a
@@ -187,33 +177,20 @@ TEST(DisconnectMidReply, UsbSocketCloses) {
 // must start at the next transfer, not read the refused one's bytes as a length and a reply.
 TEST(OversizedTransfer, IsDroppedWholeSoTheNextReceiveReadsTheNextTransfer) {
   DeviceDir dir;
-  const std::string path = dir.Entry("peer.sock");
-  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  path.copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  dir.WriteEntry("usb1", "unix:" + path);
-  std::thread peer([&] {
-    int c = accept(listener, nullptr, nullptr);
-    char header[2];
-    if (read(c, header, 2) == 2) {
-      char command[64];
-      (void)!read(c, command, static_cast<unsigned char>(header[0]));
+  UnixPeer peer(dir.Entry("peer.sock"));
+  dir.WriteEntry("usb1", peer.Address());
+  std::thread far([&] {
+    peer.Accept();
+    if (peer.ReadTransfer()) {
       // 300 bytes in one transfer, whose first bytes look like a transfer of "OK99\r"; then a
       // sound transfer.
-      std::string oversized = "\x2c\x01"s + "\x05\x00OK99\r"s + std::string(293, 'z');
-      std::string sound = "\x07\x00OK00,1\r"s;
-      std::string both = oversized + sound;
-      (void)!write(c, both.data(), both.size());
-      while (read(c, header, 1) > 0) {
-      }
+      const std::string oversized = UnixPeer::Transfer(UnixPeer::Transfer("OK99\r") + std::string(293, 'z'));
+      peer.Write(oversized + UnixPeer::Transfer("OK00,1\r"));
+      peer.WaitForClose();
     }
-    close(c);
   });
   CCommPort port;
-  ASSERT_EQ(port.Open(UsbParam(1, 5000)), 0);
+  ASSERT_EQ(port.Open(InstrumentParam(LinkKind::Usb, 1, kBaudRate, 5000)), 0);
   ASSERT_EQ(port.Send("MES\r"), 0);
   Reply first;
   EXPECT_EQ(port.Receive(first.Data(), first.Capacity(), 1, 5), PORT_E_USB_RECEIVE);
@@ -223,8 +200,8 @@ TEST(OversizedTransfer, IsDroppedWholeSoTheNextReceiveReadsTheNextTransfer) {
   EXPECT_EQ(second.Field(0), "OK00");
   EXPECT_EQ(second.Field(1), "1");
   port.Close();
-  peer.join();
-  close(listener);
+  far.join();
 }
 
 }  // namespace
+}  // namespace tintra::link::test

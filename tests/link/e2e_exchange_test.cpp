@@ -7,6 +7,7 @@
 
 #include "e2e_fixture.h"
 
+namespace tintra::link::test {
 namespace {
 
 using std::chrono::milliseconds;
@@ -19,7 +20,7 @@ TEST_P(Exchange, OpenExchangeCloseAndReopenAsTheConnectRoutineDoes) {
     EXPECT_EQ(sim->commands().front(), "A");  // the presence probe
   }
   Reply reply;
-  ASSERT_EQ(Run("COM,2", reply), S_OK);
+  ASSERT_EQ(Run("COM,2", reply).hr, S_OK);
   EXPECT_EQ(sim->state().remote_mode, 2);
   port.Close();
   ASSERT_EQ(port.Open(param), 0);
@@ -32,7 +33,7 @@ TEST_P(Exchange, ErrorReplyIsReportedWithTheInstrumentCode) {
   Start();
   sim->fail_next("MDS", "ER10");
   Reply reply;
-  EXPECT_EQ(Run("MDS,1", reply), static_cast<HRESULT>(0x800401FD));
+  EXPECT_EQ(Run("MDS,1", reply).hr, static_cast<HRESULT>(0x800401FD));
   EXPECT_EQ(reporter.reports, (Reports{{500, 10}}));
 }
 
@@ -40,7 +41,7 @@ TEST_P(Exchange, UnreadableErrorReplyIsCode99) {
   Start();
   sim->fail_next("MDS", "ERx");
   Reply reply;
-  EXPECT_EQ(Run("MDS,1", reply), static_cast<HRESULT>(0x80040257));
+  EXPECT_EQ(Run("MDS,1", reply).hr, static_cast<HRESULT>(0x80040257));
   EXPECT_EQ(reporter.reports, (Reports{{500, 99}}));
 }
 
@@ -48,7 +49,7 @@ TEST_P(Exchange, OkWithoutDigitsGoesOn) {
   Start();
   sim->fail_next("MDS", "OK");
   Reply reply;
-  EXPECT_EQ(Run("MDS,1", reply), S_OK);
+  EXPECT_EQ(Run("MDS,1", reply).hr, S_OK);
   EXPECT_EQ(reply.Result().ErrorFlag, 0);
   EXPECT_EQ(reply.Result().Code, 99);
   EXPECT_TRUE(reporter.reports.empty());
@@ -60,7 +61,7 @@ TEST_P(Exchange, ErrorReplyLeftToTheCallerWhenAsked) {
   Reply reply;
   ExchangePolicy policy;
   policy.errorReply = ExchangePolicy::ErrorReply::Return;
-  EXPECT_EQ(Run("STR,1", reply, 1, 7, policy), S_OK);
+  EXPECT_EQ(Run("STR,1", reply, 1, 7, policy).hr, S_OK);
   EXPECT_EQ(reply.Result().ErrorFlag, 1);
   EXPECT_EQ(reply.Result().Code, 21);
   EXPECT_TRUE(reporter.reports.empty());
@@ -70,7 +71,7 @@ TEST_P(Exchange, MultiLineReplyLeavesEachLinesResultToTheCaller) {
   Start();
   sim->fail_probe(3, "ER22");
   Reply reply;
-  ASSERT_EQ(Run("MES", reply, 3, 3 * 30), S_OK);
+  ASSERT_EQ(Run("MES", reply, 3, 3 * 30).hr, S_OK);
   EXPECT_TRUE(reporter.reports.empty());
   // Lines come last output position first: probes 5, 3, 1.
   EXPECT_EQ(reply.LineResult(0).ErrorFlag, 0);
@@ -85,7 +86,7 @@ TEST_P(Exchange, LongReplyArrivesInChunksOf250) {
   Start();
   sim->overlong_next("IDO", 600);
   Reply reply(751);  // ceil(600 / 250) * 250 + 1
-  ASSERT_EQ(Run("IDO", reply, 1, 600), S_OK);
+  ASSERT_EQ(Run("IDO", reply, 1, 600).hr, S_OK);
   EXPECT_EQ(reply.Field(0), "OK00");
   // All 600 bytes arrived: "OK00," and 594 digits, the line's carriage return (now NUL) last.
   EXPECT_EQ(reply.Field(1), std::string(594, '9'));
@@ -97,40 +98,49 @@ TEST_P(Exchange, SilenceIsATimeOutReportedAsAPortFailure) {
   Start(kShortTimeOut);
   sim->silence_next("IDO");
   Reply reply;
-  EXPECT_EQ(Run("IDO", reply), E_FAIL);
+  EXPECT_EQ(Run("IDO", reply).hr, E_FAIL);
   EXPECT_EQ(reporter.reports, (Reports{{200, TimeOutFailure(GetParam())}}));
   ExpectIdentification();
 }
 
-TEST_P(Exchange, PortFailureReturnedWithoutReportWhenAsked) {
+TEST_P(Exchange, PortFailureComesWithItsCodeApartFromTheResult) {
   Start(kShortTimeOut);
-  sim->silence_next("STR");
   Reply reply;
-  ExchangePolicy policy;
-  policy.portFailure = ExchangePolicy::PortFailure::Return;
-  EXPECT_EQ(Run("STR,0", reply, 1, 7, policy), TimeOutFailure(GetParam()));
-  EXPECT_TRUE(reporter.reports.empty());
+  ExchangePolicy quiet;
+  quiet.portFailure = ExchangePolicy::PortFailure::Return;
+  for (const ExchangePolicy& policy : {quiet, ExchangePolicy{}}) {
+    reporter.reports.clear();
+    sim->silence_next("STR");
+    const ExchangeResult result = Run("STR,0", reply, 1, 7, policy);
+    // The result is a failure code a client can be given; the port code is never taken for one.
+    EXPECT_EQ(result.hr, E_FAIL);
+    EXPECT_EQ(result.portCode, TimeOutFailure(GetParam()));
+    EXPECT_TRUE(result.PortFailed());
+    const bool reported = policy.portFailure == ExchangePolicy::PortFailure::Report;
+    EXPECT_EQ(reporter.reports, (reported ? Reports{{200, TimeOutFailure(GetParam())}} : Reports{}));
+  }
+  ExpectIdentification();
 }
 
 TEST_P(Exchange, LateReplyAfterATimeOutDoesNotAnswerTheNextCommand) {
   Start(kShortTimeOut);
   sim->set_measure_ms(3 * kShortTimeOut);
   Reply reply;
-  EXPECT_EQ(Run("MES", reply, 3, 90), E_FAIL);
+  EXPECT_EQ(Run("MES", reply, 3, 90).hr, E_FAIL);
   // Let the measurement's reply arrive while nothing waits for it.
   std::this_thread::sleep_for(milliseconds(4 * kShortTimeOut));
   ExpectIdentification();
   sim->set_measure_ms(0);
-  ASSERT_EQ(Run("MES", reply, 3, 90), S_OK);
+  ASSERT_EQ(Run("MES", reply, 3, 90).hr, S_OK);
   EXPECT_EQ(reply.LineResult(2).ErrorFlag, 0);
 }
 
 TEST_P(Exchange, ReceiveHalvesReadConsecutiveRepliesOfOneCommand) {
   // A measurement is sent by one call and received by another; nothing is lost in between.
   Start();
-  ASSERT_EQ(SendCommand(port, reporter, "MES"), S_OK);
+  ASSERT_EQ(SendCommand(port, reporter, "MES").hr, S_OK);
   Reply reply;
-  ASSERT_EQ(ReceiveReply(port, reporter, 3, 90, reply), S_OK);
+  ASSERT_EQ(ReceiveReply(port, reporter, 3, 90, reply).hr, S_OK);
   EXPECT_EQ(reply.LineResult(0).ErrorFlag, 0);
   EXPECT_EQ(reply.LineResult(2).ErrorFlag, 0);
 }
@@ -141,7 +151,7 @@ TEST_P(Exchange, OtherThreadsAreRefusedWithoutTouchingTheLink) {
   HRESULT fromOtherThread = S_OK;
   std::thread([&] {
     Reply reply;
-    fromOtherThread = Run("IDO", reply);
+    fromOtherThread = Run("IDO", reply).hr;
   }).join();
   EXPECT_EQ(fromOtherThread, RPC_E_WRONG_THREAD);
   EXPECT_TRUE(reporter.reports.empty());
@@ -153,7 +163,7 @@ TEST_P(Exchange, DisconnectBeforeTheReplyIsAReceiveFailureAndTheLinkReopens) {
   Start(kShortTimeOut);
   sim->disconnect_next("IDO");
   Reply reply;
-  EXPECT_EQ(Run("IDO", reply), E_FAIL);
+  EXPECT_EQ(Run("IDO", reply).hr, E_FAIL);
   ASSERT_EQ(reporter.reports.size(), 1u);
   EXPECT_EQ(reporter.reports[0].first, 200);
   // A hang-up is seen as such; a pty that is gone may also leave only the time-out.
@@ -184,7 +194,7 @@ class SerialPresence : public ::testing::TestWithParam<PresenceCase> {};
 TEST_P(SerialPresence, AnInstrumentAnswersAWithInvalidCommand) {
   DeviceDir dir;
   krosim::Simulator sim;
-  const CommParam param = StartLink(Link::Serial, sim, dir, 15000);
+  const CommParam param = StartLink(Link::Serial, sim, dir, kDefaultTimeOut);
   if (GetParam().okReplies > 0) sim.fail_next("A", "OK00", GetParam().okReplies);
   CCommPort port;
   EXPECT_EQ(port.Open(param), GetParam().expected);
@@ -193,7 +203,7 @@ TEST_P(SerialPresence, AnInstrumentAnswersAWithInvalidCommand) {
     // The line stays open for the next Close; it still carries exchanges.
     RecordingReporter reporter;
     Reply reply;
-    EXPECT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, reply), S_OK);
+    EXPECT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, reply).hr, S_OK);
   }
 }
 
@@ -235,7 +245,7 @@ TEST_P(DeviceMapping, AbsentOrBrokenDevicesFailTheOpenCleanly) {
     }
   }
   CCommPort port;
-  EXPECT_EQ(port.Open(c.usb ? UsbParam(c.number) : SerialParam(c.number)), c.expected);
+  EXPECT_EQ(port.Open(InstrumentParam(c.usb ? LinkKind::Usb : LinkKind::Serial, c.number, kBaudRate)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SerialLine, UnsupportedCharacterFormatIsRefused) {
   DeviceDir dir;
   krosim::Simulator sim;
-  CommParam param = StartLink(Link::Serial, sim, dir, 15000);
+  CommParam param = StartLink(Link::Serial, sim, dir, kDefaultTimeOut);
   CCommPort port;
   param.BaudRate = 1000;
   EXPECT_EQ(port.Open(param), PORT_E_RS_SET_PARAM);
@@ -270,7 +280,7 @@ TEST(SerialLine, UnsupportedCharacterFormatIsRefused) {
 TEST(SerialLine, PortNamesOtherThanComAreNoDevice) {
   DeviceDir dir;
   CCommPort port;
-  CommParam param = SerialParam(1);
+  CommParam param = InstrumentParam(LinkKind::Serial, 1, kBaudRate);
   for (const OLECHAR* id : {OLESTR("usb"), OLESTR("COM0"), OLESTR("COM256"), OLESTR("COM01"),
                             OLESTR("/dev/null"), OLESTR("COM1x")}) {
     param.PortID = id;
@@ -279,3 +289,4 @@ TEST(SerialLine, PortNamesOtherThanComAreNoDevice) {
 }
 
 }  // namespace
+}  // namespace tintra::link::test

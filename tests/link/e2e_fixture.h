@@ -14,6 +14,8 @@
 #include "link/comm_port.h"
 #include "link/exchange.h"
 
+namespace tintra::link::test {
+
 enum class Link { Serial, UsbUnix, UsbTcp, UsbSocketLink, UsbTty };
 
 inline std::string LinkName(Link link) {
@@ -32,32 +34,34 @@ inline bool IsUsb(Link link) { return link != Link::Serial; }
 inline LONG ReceiveFailure(Link link) { return IsUsb(link) ? PORT_E_USB_RECEIVE : PORT_E_RS_RECEIVE; }
 inline LONG TimeOutFailure(Link link) { return IsUsb(link) ? PORT_E_USB_RECEIVE : PORT_E_RS_TIMEOUT; }
 
-struct RecordingReporter final : tintra::ErrorReporter {
+struct RecordingReporter final : ErrorReporter {
   std::vector<std::pair<LONG, LONG>> reports;
   void ReportError(LONG category, LONG detail) override { reports.emplace_back(category, detail); }
 };
 
 using Reports = std::vector<std::pair<LONG, LONG>>;
 
+inline constexpr LONG kBaudRate = 38400;
+
 // Maps the simulator's link into the device directory and returns the record that opens it.
 inline CommParam StartLink(Link link, krosim::Simulator& sim, const DeviceDir& dir, LONG timeOut) {
   switch (link) {
     case Link::Serial:
       sim.start_serial(dir.Entry("com7"));
-      return SerialParam(7, timeOut);
+      return InstrumentParam(LinkKind::Serial, 7, kBaudRate, timeOut);
     case Link::UsbUnix:
       dir.WriteEntry("usb1", sim.start_usb("unix:" + dir.Entry("sim.sock")));
-      return UsbParam(1, timeOut);
+      return InstrumentParam(LinkKind::Usb, 1, kBaudRate, timeOut);
     case Link::UsbTcp:
       dir.WriteEntry("usb2", sim.start_usb("tcp:127.0.0.1:0"));
-      return UsbParam(2, timeOut);
+      return InstrumentParam(LinkKind::Usb, 2, kBaudRate, timeOut);
     case Link::UsbSocketLink:
       sim.start_usb("unix:" + dir.Entry("sim.sock"));
       dir.LinkEntry("usb3", dir.Entry("sim.sock"));
-      return UsbParam(3, timeOut);
+      return InstrumentParam(LinkKind::Usb, 3, kBaudRate, timeOut);
     case Link::UsbTty:
       sim.start_serial(dir.Entry("usb4"));
-      return UsbParam(4, timeOut);
+      return InstrumentParam(LinkKind::Usb, 4, kBaudRate, timeOut);
   }
   return {};
 }
@@ -73,14 +77,14 @@ class LinkTest : public ::testing::TestWithParam<Link> {
  protected:
   static constexpr LONG kShortTimeOut = 200;
 
-  void Start(LONG timeOut = 15000, krosim::Config config = ThreeProbes()) {
+  void Start(LONG timeOut = kDefaultTimeOut, krosim::Config config = ThreeProbes()) {
     sim = std::make_unique<krosim::Simulator>(std::move(config));
     param = StartLink(GetParam(), *sim, dir, timeOut);
     ASSERT_EQ(port.Open(param), 0);
   }
 
-  HRESULT Run(std::string_view command, Reply& reply, LONG lines = 1, LONG bytes = 5,
-                   ExchangePolicy policy = {}) {
+  ExchangeResult Run(std::string_view command, Reply& reply, LONG lines = 1, LONG bytes = 5,
+                     ExchangePolicy policy = {}) {
     return StandardExchange(port, reporter, command, lines, bytes, reply, policy);
   }
 
@@ -88,7 +92,7 @@ class LinkTest : public ::testing::TestWithParam<Link> {
   void ExpectIdentification() {
     Reply reply;
     reporter.reports.clear();
-    ASSERT_EQ(Run("IDO", reply), S_OK);
+    ASSERT_EQ(Run("IDO", reply).hr, S_OK);
     EXPECT_EQ(reply.Field(0), "OK00");
     EXPECT_EQ(reply.Field(1), "Kro-B2");
     EXPECT_EQ(reply.Field(2), "Ver.1.20");
@@ -109,3 +113,5 @@ inline std::string LinkParamName(const ::testing::TestParamInfo<Link>& info) { r
                            ::testing::Values(Link::Serial, Link::UsbUnix, Link::UsbTcp, Link::UsbSocketLink, \
                                              Link::UsbTty),                                              \
                            LinkParamName)
+
+}  // namespace tintra::link::test

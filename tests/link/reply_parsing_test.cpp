@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "link/command_text.h"
-#include "link/comm_port.h"
 #include "link/reply.h"
+#include "link/reply_parsing.h"
 
+namespace tintra::link {
 namespace {
 
 using namespace std::string_literals;
@@ -35,7 +36,7 @@ TEST_P(Split, FieldsLineStartsAndResult) {
   std::copy(c.reply.begin(), c.reply.end(), buffer.begin());
   std::vector<LONG> offsets(kMaxReplyFields, -1);
   std::vector<LONG> lineStarts(static_cast<std::size_t>(c.lineCount), -1);
-  LONG n = CCommPort::SplitFields(buffer.data(), 256, c.lineCount, offsets.data(), kMaxReplyFields,
+  LONG n = SplitFields(buffer.data(), 256, c.lineCount, offsets.data(), kMaxReplyFields,
                                   lineStarts.data(), c.lineCount);
   ASSERT_EQ(n, static_cast<LONG>(c.fields.size()));
   for (LONG k = 0; k < n; ++k) {
@@ -48,14 +49,17 @@ TEST_P(Split, FieldsLineStartsAndResult) {
     }
   }
   EXPECT_EQ(lineStarts, c.lineStarts);
-  KroResult r = CCommPort::ParseResult(std::string_view(buffer.data(), buffer.size()));
+  KroResult r = ParseResult(std::string_view(buffer.data(), buffer.size()));
   EXPECT_EQ(r.ErrorFlag, c.errorFlag);
   EXPECT_EQ(r.Code, c.code);
 }
 
 std::string ManyFields(int count) {
   std::string s = "OK00";
-  for (int i = 1; i < count; ++i) s += "," + std::to_string(i);
+  for (int i = 1; i < count; ++i) {
+    s += ',';
+    s += std::to_string(i);
+  }
   return s + "\r";
 }
 
@@ -92,7 +96,7 @@ TEST(Split, LeavesTheBufferAfterTheLastRequestedLineUntouched) {
   std::string buffer = "OK00\rER22 9\r"s + std::string(244, '\0');
   std::vector<LONG> offsets(kMaxReplyFields);
   LONG line = 0;
-  CCommPort::SplitFields(buffer.data(), 256, 1, offsets.data(), kMaxReplyFields, &line, 1);
+  SplitFields(buffer.data(), 256, 1, offsets.data(), kMaxReplyFields, &line, 1);
   EXPECT_EQ(buffer.substr(0, 12), "OK00\0ER22 9\r"s);
 }
 
@@ -222,9 +226,11 @@ TEST(FormatFixed, MatchesPrintfInTheCLocaleOverASweep) {
 TEST(FormatInt, MatchesPrintf) {
   for (LONG v : {0, 5, -5, 42, -42, 123, 2147483647, -2147483647 - 1}) {
     char expected[64];
-    std::snprintf(expected, sizeof expected, "%2d|%02d|%1d", v, v, v);
+    const int i = static_cast<int>(v);
+    std::snprintf(expected, sizeof expected, "%2d|%02d|%1d", i, i, i);
     EXPECT_EQ(FormatInt(v, 2) + "|" + FormatInt(v, 2, '0') + "|" + FormatInt(v, 1), expected);
   }
 }
 
 }  // namespace
+}  // namespace tintra::link

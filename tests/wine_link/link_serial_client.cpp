@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace tintra::link;
+
 struct PrintingReporter final : tintra::ErrorReporter {
   std::vector<std::pair<LONG, LONG>> reports;
   void ReportError(LONG category, LONG detail) override { reports.emplace_back(category, detail); }
@@ -29,20 +31,7 @@ void Check(bool ok, const std::string& what) {
   if (!ok) ++failures;
 }
 
-CommParam Param(int number, LONG timeOut) {
-  CommParam p;
-  p.PortNO = number;
-  const std::string id = "COM" + std::to_string(number);
-  p.PortID.assign(id.begin(), id.end());
-  p.BaudRate = 38400;
-  p.ByteSize = 7;
-  p.Parity = 2;
-  p.StopBits = 2;
-  p.RsOpenOption = 1;
-  p.TimeOut = timeOut;
-  p.RsIOOption = 1;
-  return p;
-}
+CommParam Param(int number, LONG timeOut) { return InstrumentParam(LinkKind::Serial, number, 38400, timeOut); }
 
 }  // namespace
 
@@ -58,33 +47,33 @@ int main(int argc, char** argv) {
       return 1;
     }
     Reply reply;
-    Check(StandardExchange(port, reporter, "COM,2", 1, 5, reply) == S_OK, "remote lock");
-    Check(StandardExchange(port, reporter, "IDO", 1, 5, reply) == S_OK && reply.Field(1) == "Kro-B2" &&
+    Check(StandardExchange(port, reporter, "COM,2", 1, 5, reply).hr == S_OK, "remote lock");
+    Check(StandardExchange(port, reporter, "IDO", 1, 5, reply).hr == S_OK && reply.Field(1) == "Kro-B2" &&
               reply.Field(2) == "Ver.1.20",
           "identification");
-    Check(StandardExchange(port, reporter, CommandText("ARS").Fixed(2.5, 1, 3).Fixed(7.25, 1, 3), 1, 5, reply) == S_OK,
+    Check(StandardExchange(port, reporter, CommandText("ARS").Fixed(2.5, 1, 3).Fixed(7.25, 1, 3), 1, 5, reply).hr == S_OK,
           "analog ranges sent");
-    Check(StandardExchange(port, reporter, "STR,5", 1, 13, reply) == S_OK && reply.FieldDouble(1) == 2.5 &&
+    Check(StandardExchange(port, reporter, "STR,5", 1, 13, reply).hr == S_OK && reply.FieldDouble(1) == 2.5 &&
               reply.FieldDouble(2) == 7.2,
           "analog ranges read back");
     reporter.reports.clear();
-    HRESULT refused = StandardExchange(port, reporter, "MDS,9", 1, 5, reply);
+    const HRESULT refused = StandardExchange(port, reporter, "MDS,9", 1, 5, reply).hr;
     Check(refused == tintra::KroCodeResult(10) && reporter.reports == std::vector<std::pair<LONG, LONG>>{{500, 10}},
           "error reply reported as instrument code 10");
 
     // The measurement takes longer than the time-out; its late reply must not answer "IDO".
     reporter.reports.clear();
-    HRESULT late = StandardExchange(port, reporter, "MES", 3, 90, reply);
-    Check(late == E_FAIL && reporter.reports == std::vector<std::pair<LONG, LONG>>{{200, PORT_E_RS_TIMEOUT}},
+    const ExchangeResult late = StandardExchange(port, reporter, "MES", 3, 90, reply);
+    Check(late.hr == E_FAIL && late.portCode == PORT_E_RS_TIMEOUT && reporter.reports == std::vector<std::pair<LONG, LONG>>{{200, PORT_E_RS_TIMEOUT}},
           "time-out reported as -215");
     Sleep(2000);
-    Check(StandardExchange(port, reporter, "IDO", 1, 5, reply) == S_OK && reply.Field(1) == "Kro-B2",
+    Check(StandardExchange(port, reporter, "IDO", 1, 5, reply).hr == S_OK && reply.Field(1) == "Kro-B2",
           "late reply discarded");
     port.Close();
 
     // Reopened as the connect routine does, with the default time-out.
-    Check(port.Open(Param(number, 15000)) == 0, "reopen");
-    Check(StandardExchange(port, reporter, "MES", 3, 90, reply) == S_OK && reply.LineResult(0).ErrorFlag == 0 &&
+    Check(port.Open(Param(number, kDefaultTimeOut)) == 0, "reopen");
+    Check(StandardExchange(port, reporter, "MES", 3, 90, reply).hr == S_OK && reply.LineResult(0).ErrorFlag == 0 &&
               reply.LineResult(2).ErrorFlag == 0 && Reply::LeadingInt(reply.LineField(2, 1)) == 1,
           "three-line measurement");
   }
