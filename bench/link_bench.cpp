@@ -5,10 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +57,8 @@ class Rig {
       sim_->start_serial(dir_ + "/com1");
       p = InstrumentParam(LinkKind::Serial, 1, baud);
     } else {
-      std::string address = sim_->start_usb(link == Link::UnixSocket ? "unix:" + dir_ + "/sim.sock" : "tcp:127.0.0.1:0");
+      const std::string address =
+          sim_->start_usb(link == Link::UnixSocket ? "unix:" + dir_ + "/sim.sock" : "tcp:127.0.0.1:0");
       std::ofstream(dir_ + "/usb1") << address << "\n";
       p = InstrumentParam(LinkKind::Usb, 1, baud);
     }
@@ -153,7 +156,8 @@ void BM_ExchangePacedSerial(benchmark::State& state) {
 // reply's last carriage return. Three system calls an exchange when the reply arrives at once.
 class BareClient {
  public:
-  explicit BareClient(krosim::Simulator& sim) : fd_(open(sim.start_serial().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+  explicit BareClient(krosim::Simulator& sim)
+      : fd_(open(sim.start_serial().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
     termios raw{};
     if (fd_ < 0 || tcgetattr(fd_, &raw) != 0) return;
     cfmakeraw(&raw);
@@ -165,8 +169,13 @@ class BareClient {
   bool ok() const { return ok_; }
   // Sends `command` (with its carriage return) and reads `lines` reply lines; the reply's bytes,
   // or 0 on a failure.
-  std::size_t Exchange(const std::string& command, int lines) {
+  // With `asDesigned`, the two calls the driver's design adds: a read that finds no stale input
+  // before the write, and the drain after it.
+  std::size_t Exchange(const std::string& command, int lines, bool asDesigned = false) {
+    char stale[512];
+    if (asDesigned && read(fd_, stale, sizeof stale) >= 0) return 0;
     if (write(fd_, command.data(), command.size()) != static_cast<ssize_t>(command.size())) return 0;
+    if (asDesigned && tcdrain(fd_) != 0) return 0;
     std::size_t bytes = 0;
     for (int seen = 0; seen < lines;) {
       pollfd p{fd_, POLLIN, 0};
@@ -202,6 +211,56 @@ void BM_BareClientPty(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+std::int64_t ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The driver's and the bare client's CPU per exchange side by side: each iteration runs a block
+// of exchanges of each, in turn first, on two simulators of the same kind, and charges each the
+// CPU time of this thread while its block ran (a block amortises the reading of the clock, itself
+// a system call). Whatever the machine's load does to one, it does to the other within
+// microseconds, so the ratio holds where two separate benchmarks scatter. as_designed:1 gives the
+// bare client the two calls the design asks for (the stale-input read and the drain), so that
+// what remains of the ratio is the driver's own.
+void BM_PtyDriverAgainstBareClient(benchmark::State& state) {
+  constexpr int kBlock = 16;
+  const bool asDesigned = state.range(0) != 0;
+  Rig rig(Rig::Link::Pty);
+  krosim::Simulator bareSim(SimConfig(false, 38400, 1));
+  BareClient client(bareSim);
+  if (!rig.ok() || !client.ok()) {
+    state.SkipWithError("the pty did not open");
+    return;
+  }
+  Reply reply;
+  const std::string command = "IDO\r";
+  std::int64_t driverNs = 0;
+  std::int64_t bareNs = 0;
+  bool driverFirst = false;
+  for (auto _ : state) {
+    driverFirst = !driverFirst;
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool driver = (turn == 0) == driverFirst;
+      bool ok = true;
+      const std::int64_t start = ThreadCpuNs();
+      for (int i = 0; i < kBlock && ok; ++i) {
+        ok = driver ? rig.Exchange("IDO", reply) == S_OK : client.Exchange(command, 1, asDesigned) != 0;
+      }
+      (driver ? driverNs : bareNs) += ThreadCpuNs() - start;
+      if (!ok) {
+        state.SkipWithError("exchange failed");
+        return;
+      }
+    }
+  }
+  const double exchanges = static_cast<double>(state.iterations()) * kBlock;
+  state.counters["driver_cpu_us"] = static_cast<double>(driverNs) / exchanges / 1e3;
+  state.counters["bare_cpu_us"] = static_cast<double>(bareNs) / exchanges / 1e3;
+  state.counters["cpu_ratio"] = static_cast<double>(driverNs) / static_cast<double>(bareNs);
+}
+
 // The same paced exchange from the bare client. What it measures above the wire time is the
 // simulator's and the kernel's part; the driver's own share is the difference to
 // BM_ExchangePacedSerial.
@@ -234,6 +293,7 @@ BENCHMARK(BM_ExchangeUnixSocket)->UseRealTime();
 BENCHMARK(BM_ExchangeTcpSocket)->UseRealTime();
 BENCHMARK(BM_ExchangePty)->UseRealTime();
 BENCHMARK(BM_BareClientPty)->UseRealTime();
+BENCHMARK(BM_PtyDriverAgainstBareClient)->ArgName("as_designed")->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_ExchangePacedSerial)
     ->Args({38400, 1})
     ->Args({38400, 5})
