@@ -77,14 +77,22 @@ class DescriptorLine final : public Line {
 
   bool Drain() override {
     if (kind_ != Descriptor::Tty) return true;
-    int result;
-    do {
-      result = tcdrain(fd_);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
+    for (;;) {
+      if (tcdrain(fd_) == 0) return true;
+      if (errno == EINTR) continue;
+      // A line that hangs up once the write has taken the whole command is left to the receive
+      // that follows, which reports it as it reports a hang-up a moment later: which of the two
+      // calls meets the hang-up must not depend on when the peer's close was scheduled.
+      return errno == EIO && HungUp();
+    }
   }
 
  private:
+  bool HungUp() const {
+    pollfd p{fd_, POLLOUT, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+  }
+
   int fd_;
   Descriptor kind_;
 };
