@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "link/comm_port.h"
-#include "tests/support/unix_peer.h"
+#include "unix_peer.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void RemoveRigDirectory() {
 struct Rig {
   std::string dir;
   int master = -1;
-  std::unique_ptr<tintra::test::UnixPeer> usbPeer;
+  std::unique_ptr<test_support::UnixPeer> usbPeer;
   int peer = -1;  // the accepted USB connection
   CCommPort serial;
   CCommPort usb;
@@ -72,7 +72,7 @@ struct Rig {
     answer.join();
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
-    usbPeer = std::make_unique<tintra::test::UnixPeer>(dir + "/usb.sock");
+    usbPeer = std::make_unique<test_support::UnixPeer>(dir + "/usb.sock");
     std::ofstream(dir + "/usb1") << usbPeer->Address() << "\n";
     if (usb.Open(InstrumentParam(LinkKind::Usb, 1, 38400, kTimeOutMs)) != 0) std::abort();
     peer = usbPeer->Accept();

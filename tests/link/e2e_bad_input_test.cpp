@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "e2e_fixture.h"
-#include "tests/support/unix_peer.h"
+#include "unix_peer.h"
 
 namespace tintra::link::test {
 namespace {
 
-using tintra::test::UnixPeer;
+using test_support::UnixPeer;
 
 using namespace std::string_literals;
 

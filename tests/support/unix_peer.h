@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tintra::test {
+namespace test_support {
 
 class UnixPeer {
  public:
@@ -100,4 +100,4 @@ class UnixPeer {
   int connection_ = -1;
 };
 
-}  // namespace tintra::test
+}  // namespace test_support
