@@ -2,6 +2,7 @@
 // control, waits with poll() up to the time-out.
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -83,6 +84,23 @@ bool SetFormat(int fd, const termios& settings) {
   return errno == EINVAL && IsPseudoTerminal(fd);
 }
 
+bool HungUp(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+}
+
+// Waits until the written command has left the host. A line that hangs up once the write has
+// taken the whole command is left to the receive that follows, which reports it as it reports
+// a hang-up a moment later: which of the two calls meets the hang-up must not depend on when
+// the peer's close was scheduled.
+bool Drain(int fd) {
+  for (;;) {
+    if (tcdrain(fd) == 0) return true;
+    if (errno == EINTR) continue;
+    return errno == EIO && HungUp(fd);
+  }
+}
+
 class TermiosSerialTransport final : public SerialTransport {
  public:
   ~TermiosSerialTransport() override {
@@ -128,7 +146,7 @@ class TermiosSerialTransport final : public SerialTransport {
     if (!posix_io::WriteAll(port.fd, text, std::char_traits<char>::length(text), deadline, false)) {
       return RS_SEND_FAILED;
     }
-    if ((option & kRsOptionDrainSend) && tcdrain(port.fd) != 0) return RS_SEND_FAILED;
+    if ((option & kRsOptionDrainSend) && !Drain(port.fd)) return RS_SEND_FAILED;
     return RS_OK;
   }
 
