@@ -45,19 +45,28 @@ class BadReplyOnLink : public ::testing::TestWithParam<std::tuple<Link, BadReply
 
 TEST_P(BadReplyOnLink, CostsACleanCodeAndTheNextExchangeIsSound) {
   const auto& [link, c] = GetParam();
-  const CommParam param = StartLink(link, *sim, dir, 200);
-  ASSERT_EQ(port.Open(param), 0);
+  // Serial lines and ttys have nothing but the carriage return to end a reply: without one the
+  // receive ends at its time-out, which is kept short for those cases only.
+  const bool endsByTimeOut = (link == Link::Serial || link == Link::UsbTty) && c.bytes.find('\r') == std::string::npos;
+  std::string hostEnd;
+  const CommParam param = StartLink(link, *sim, dir, endsByTimeOut ? 200 : 15000, &hostEnd);
+  ASSERT_EQ(OpenPort(port, param), 0);
   sim->garbage_next("IDO", c.bytes);
   const Outcome& expected = link == Link::Serial ? c.serial : link == Link::UsbTty ? c.tty : c.socket;
   Reply reply;
-  EXPECT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, reply).hr, expected.hr);
+  ASSERT_EQ(SendCommand(port, reporter, "IDO").hr, S_OK);
+  // The time-out starts once the bad reply is there, so that all of it is taken by this receive
+  // and none is left to arrive after the next command.
+  if (endsByTimeOut) {
+    ASSERT_TRUE(AwaitHostInput(hostEnd, kSafetyNetTimeOut));
+  }
+  EXPECT_EQ(ReceiveReply(port, reporter, 1, 5, reply).hr, expected.hr);
   EXPECT_EQ(reporter.reports, expected.reports);
 
-  reporter.reports.clear();
   Reply next;
-  ASSERT_EQ(StandardExchange(port, reporter, "IDO", 1, 5, next).hr, S_OK);
+  ASSERT_EQ(ExchangeWithin(port, kSafetyNetTimeOut, "IDO", next), 0);
+  EXPECT_EQ(next.Field(0), "OK00");
   EXPECT_EQ(next.Field(1), "Kro-B2");
-  EXPECT_TRUE(reporter.reports.empty());
 }
 
 const BadReplyCase kBadReplies[] = {
@@ -90,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadReplyOnLink, ::testing::ValuesIn(AllBadReplie
 class TooLong : public LinkTest {};
 
 TEST_P(TooLong, ReplyLongerThanTheCallersBufferIsAReceiveFailureNotAnOverflow) {
-  Start(kShortTimeOut);
+  Start();
   sim->overlong_next("IDO", 600);
   // A buffer smaller than the reply, with guard bytes behind it that must stay as they are.
   Reply reply(64);
@@ -100,7 +109,7 @@ TEST_P(TooLong, ReplyLongerThanTheCallersBufferIsAReceiveFailureNotAnOverflow) {
 }
 
 TEST_P(TooLong, OverlongLineAsTheSimulatorSendsIt) {
-  Start(kShortTimeOut);
+  Start();
   sim->overlong_next("IDO", 600);
   Reply reply;
   const HRESULT hr = Run("IDO", reply).hr;

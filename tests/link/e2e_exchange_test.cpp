@@ -127,11 +127,12 @@ TEST_P(Exchange, LateReplyAfterATimeOutDoesNotAnswerTheNextCommand) {
   sim->set_measure_ms(3 * kShortTimeOut);
   Reply reply;
   EXPECT_EQ(Run("MES", reply, 3, 90).hr, E_FAIL);
-  // Let the measurement's reply arrive while nothing waits for it.
-  std::this_thread::sleep_for(milliseconds(4 * kShortTimeOut));
+  // The measurement's reply arrives while nothing waits for it.
+  ASSERT_TRUE(HostInputArrives()) << "the late reply never came";
   ExpectIdentification();
   sim->set_measure_ms(0);
-  ASSERT_EQ(Run("MES", reply, 3, 90).hr, S_OK);
+  ASSERT_EQ(ExchangeWithin(port, kSafetyNetTimeOut, "MES", reply, 3, 90), 0);
+  EXPECT_EQ(reply.LineResult(0).ErrorFlag, 0);
   EXPECT_EQ(reply.LineResult(2).ErrorFlag, 0);
 }
 
@@ -160,23 +161,18 @@ TEST_P(Exchange, OtherThreadsAreRefusedWithoutTouchingTheLink) {
 }
 
 TEST_P(Exchange, DisconnectBeforeTheReplyIsAReceiveFailureAndTheLinkReopens) {
-  Start(kShortTimeOut);
+  // The hang-up ends the receive at once; the time-out only bounds a receive that misses it.
+  Start();
+  const std::size_t before = sim->commands().size();
   sim->disconnect_next("IDO");
   Reply reply;
   EXPECT_EQ(Run("IDO", reply).hr, E_FAIL);
-  ASSERT_EQ(reporter.reports.size(), 1u);
-  EXPECT_EQ(reporter.reports[0].first, 200);
-  // A hang-up is seen as such; a pty that is gone may also leave only the time-out.
-  EXPECT_TRUE(reporter.reports[0].second == ReceiveFailure(GetParam()) ||
-              reporter.reports[0].second == TimeOutFailure(GetParam()));
+  EXPECT_EQ(reporter.reports, (Reports{{200, ReceiveFailure(GetParam())}}));
   port.Close();
-  // A hung-up pty is made anew at the same link path, which takes the simulator a moment.
-  LONG reopened = -1;
-  for (int attempt = 0; attempt < 40 && reopened != 0; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(milliseconds(50));
-    reopened = port.Open(param);
-  }
-  ASSERT_EQ(reopened, 0);
+  // A hung-up pty is made anew at the same link path; the simulator records the command only
+  // once the new line is there.
+  ASSERT_TRUE(sim->wait_for_commands(before + 1, milliseconds(kSafetyNetTimeOut)));
+  ASSERT_EQ(port.Open(param), 0);
   ExpectIdentification();
 }
 
@@ -218,7 +214,9 @@ TEST(SerialPresence, NoInstrumentOnTheLineTimesOutFiveTimes) {
   sim.silence_next("A", 5);
   CCommPort port;
   EXPECT_EQ(port.Open(param), PORT_E_RS_SEND);
-  EXPECT_EQ(sim.commands().size(), 5u);
+  // The last probe may still be on its way to the simulator when the open gives up.
+  EXPECT_TRUE(sim.wait_for_commands(5, std::chrono::milliseconds(kSafetyNetTimeOut)));
+  EXPECT_EQ(sim.commands(), std::vector<std::string>(5, "A"));
 }
 
 // What the device directory maps, and what the connect routine's USB-then-COM fall-back sees.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device_dir.h"
+#include "host_input.h"
 #include "kro_sim.h"
 #include "link/comm_port.h"
 #include "link/exchange.h"
@@ -43,27 +44,70 @@ using Reports = std::vector<std::pair<LONG, LONG>>;
 
 inline constexpr LONG kBaudRate = 38400;
 
-// Maps the simulator's link into the device directory and returns the record that opens it.
-inline CommParam StartLink(Link link, krosim::Simulator& sim, const DeviceDir& dir, LONG timeOut) {
+// Maps the simulator's link into the device directory and returns the record that opens it;
+// `hostEnd` receives the end the port opens, for AwaitHostInput.
+inline CommParam StartLink(Link link, krosim::Simulator& sim, const DeviceDir& dir, LONG timeOut,
+                           std::string* hostEnd = nullptr) {
+  std::string end;
+  CommParam param;
   switch (link) {
     case Link::Serial:
-      sim.start_serial(dir.Entry("com7"));
-      return InstrumentParam(LinkKind::Serial, 7, kBaudRate, timeOut);
+      end = sim.start_serial(dir.Entry("com7"));
+      param = InstrumentParam(LinkKind::Serial, 7, kBaudRate, timeOut);
+      break;
     case Link::UsbUnix:
-      dir.WriteEntry("usb1", sim.start_usb("unix:" + dir.Entry("sim.sock")));
-      return InstrumentParam(LinkKind::Usb, 1, kBaudRate, timeOut);
+      end = sim.start_usb("unix:" + dir.Entry("sim.sock"));
+      dir.WriteEntry("usb1", end);
+      param = InstrumentParam(LinkKind::Usb, 1, kBaudRate, timeOut);
+      break;
     case Link::UsbTcp:
-      dir.WriteEntry("usb2", sim.start_usb("tcp:127.0.0.1:0"));
-      return InstrumentParam(LinkKind::Usb, 2, kBaudRate, timeOut);
+      end = sim.start_usb("tcp:127.0.0.1:0");
+      dir.WriteEntry("usb2", end);
+      param = InstrumentParam(LinkKind::Usb, 2, kBaudRate, timeOut);
+      break;
     case Link::UsbSocketLink:
-      sim.start_usb("unix:" + dir.Entry("sim.sock"));
+      end = sim.start_usb("unix:" + dir.Entry("sim.sock"));
       dir.LinkEntry("usb3", dir.Entry("sim.sock"));
-      return InstrumentParam(LinkKind::Usb, 3, kBaudRate, timeOut);
+      param = InstrumentParam(LinkKind::Usb, 3, kBaudRate, timeOut);
+      break;
     case Link::UsbTty:
-      sim.start_serial(dir.Entry("usb4"));
-      return InstrumentParam(LinkKind::Usb, 4, kBaudRate, timeOut);
+      end = sim.start_serial(dir.Entry("usb4"));
+      param = InstrumentParam(LinkKind::Usb, 4, kBaudRate, timeOut);
+      break;
   }
-  return {};
+  if (hostEnd) *hostEnd = end;
+  return param;
+}
+
+// The time-out the connect routine opens with.
+inline constexpr LONG kDefaultTimeOut = 15000;
+// A time-out no sound exchange comes near, even on a loaded machine: it only bounds a test
+// whose link has failed.
+inline constexpr LONG kSafetyNetTimeOut = CCommPort::kMaxTimeOut;
+
+// Opens `port` as the connect routine does. A serial open's presence probe waits for its answer
+// only as long as the record's time-out; when that is short, the port is first opened and closed
+// with kSafetyNetTimeOut, so that the short probe finds the simulator serving, not starting up.
+inline LONG OpenPort(CCommPort& port, const CommParam& param) {
+  if (param.PortID != OLESTR("USB") && param.TimeOut < kDefaultTimeOut) {
+    CommParam patient = param;
+    patient.TimeOut = kSafetyNetTimeOut;
+    if (LONG opened = port.Open(patient)) return opened;
+    port.Close();
+  }
+  return port.Open(param);
+}
+
+// Sends `command` and receives its reply with the given time-out, whatever the port's own, and
+// splits it; the port's code.
+inline LONG ExchangeWithin(CCommPort& port, LONG timeOut, std::string_view command, Reply& reply,
+                           LONG lines = 1, LONG bytes = 5) {
+  const std::string text = std::string(command) + "\r";
+  if (LONG sent = port.Send(text.c_str(), timeOut)) return sent;
+  reply.Reset();
+  if (LONG received = port.Receive(reply.Data(), reply.Capacity(), lines, bytes, timeOut)) return received;
+  reply.Split(lines);
+  return 0;
 }
 
 inline krosim::Config ThreeProbes() {
@@ -75,12 +119,14 @@ inline krosim::Config ThreeProbes() {
 
 class LinkTest : public ::testing::TestWithParam<Link> {
  protected:
+  // For the exchanges that are meant to time out; everything that must succeed after them runs
+  // with kSafetyNetTimeOut.
   static constexpr LONG kShortTimeOut = 200;
 
   void Start(LONG timeOut = kDefaultTimeOut, krosim::Config config = ThreeProbes()) {
     sim = std::make_unique<krosim::Simulator>(std::move(config));
-    param = StartLink(GetParam(), *sim, dir, timeOut);
-    ASSERT_EQ(port.Open(param), 0);
+    param = StartLink(GetParam(), *sim, dir, timeOut, &hostEnd);
+    ASSERT_EQ(OpenPort(port, param), 0);
   }
 
   ExchangeResult Run(std::string_view command, Reply& reply, LONG lines = 1, LONG bytes = 5,
@@ -88,20 +134,23 @@ class LinkTest : public ::testing::TestWithParam<Link> {
     return StandardExchange(port, reporter, command, lines, bytes, reply, policy);
   }
 
-  // An exchange that must work: the link is sound again.
+  // An exchange that must work, whatever time-out the port was opened with: the link is sound
+  // again.
   void ExpectIdentification() {
     Reply reply;
-    reporter.reports.clear();
-    ASSERT_EQ(Run("IDO", reply).hr, S_OK);
+    ASSERT_EQ(ExchangeWithin(port, kSafetyNetTimeOut, "IDO", reply), 0);
     EXPECT_EQ(reply.Field(0), "OK00");
     EXPECT_EQ(reply.Field(1), "Kro-B2");
     EXPECT_EQ(reply.Field(2), "Ver.1.20");
-    EXPECT_TRUE(reporter.reports.empty());
   }
+
+  // Waits until a reply the port has not read has arrived at its end of the link.
+  bool HostInputArrives() const { return AwaitHostInput(hostEnd, kSafetyNetTimeOut); }
 
   DeviceDir dir;
   std::unique_ptr<krosim::Simulator> sim;
   CommParam param;
+  std::string hostEnd;
   CCommPort port;
   RecordingReporter reporter;
 };
