@@ -1,0 +1,10 @@
+#include "server_flags.h"
+
+namespace tintra {
+
+ServerFlags& ServerWideFlags() {
+  static ServerFlags flags;
+  return flags;
+}
+
+}  // namespace tintra
