@@ -202,5 +202,27 @@ TEST_F(ProbeDispatch, ProbeInfoHasADispatchInterfaceOfItsOwn) {
   EXPECT_EQ(test_support::GuidText(seen.guid), test_support::GuidText(IID_IProbe)) << "reported under IProbe";
 }
 
+// Each class reports under its main interface and says so for that interface alone.
+TEST_F(ProbeDispatch, ErrorInformationIsSupportedForTheMainInterfaceOnly) {
+  const struct {
+    const char* what;
+    IUnknown* object;
+    const IID* main;
+    const IID* other;
+  } rows[] = {
+      {"Probe", instrument.ProbeItf(1), &IID_IProbe, &IID_IProbeInfo},
+      {"Probes", static_cast<IProbes*>(instrument.probes.Get()), &IID_IProbes, &IID_IProbe},
+      {"OutputProbes", static_cast<IOutputProbes*>(instrument.outputProbes.Get()), &IID_IOutputProbes, &IID_IProbes},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ComPtr<ISupportErrorInfo> support;
+    ASSERT_EQ(row.object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(*row.main), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(*row.other), S_FALSE);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+  }
+}
+
 }  // namespace
 }  // namespace model_test
