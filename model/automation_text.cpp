@@ -29,4 +29,15 @@ IdText TextFromAnsi(std::string_view bytes) {
   return text;
 }
 
+std::string AnsiFromText(const IdText& text) {
+  if (text.empty() || text.size() > INT_MAX / 2) return {};
+  const int length = static_cast<int>(text.size());
+  const int needed = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return {};
+  std::string bytes(static_cast<std::size_t>(needed), '\0');
+  const int written = WideCharToMultiByte(CP_ACP, 0, text.data(), length, bytes.data(), needed, nullptr, nullptr);
+  bytes.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+  return bytes;
+}
+
 }  // namespace tintra

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 #include "object/id_text.h"
@@ -19,5 +20,9 @@ void CopyText(const IdText& text, BSTR* out);
 
 // 8-bit text in the ANSI code page, as the instrument sends it, as automation text.
 IdText TextFromAnsi(std::string_view bytes);
+
+// Automation text as 8-bit text in the ANSI code page, as the instrument takes it; a character
+// that page lacks becomes its default character.
+std::string AnsiFromText(const IdText& text);
 
 }  // namespace tintra

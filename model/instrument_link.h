@@ -1,10 +1,11 @@
-// The link's types as the object model names them, and the one exchange every probe and output
-// set operation performs. Everything in model/ reaches the link through this header, so that a
-// change of the link's names or of its result type is one edit here and in instrument_link.cpp.
+// The link's types as the object model names them, and the exchanges the objects perform.
+// Everything in model/ reaches the link through this header, so that a change of the link's names
+// or of its result type is one edit here and in instrument_link.cpp.
 #pragma once
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 #include "error_reporter.h"
@@ -16,6 +17,7 @@ namespace tintra {
 
 using link::CCommPort;
 using link::CommandText;
+using link::CommParam;
 using link::Reply;
 
 // The standard exchange of `command` with a one-line reply of `byteCount` bytes: a port failure
@@ -23,5 +25,32 @@ using link::Reply;
 // that code's KroCodeResult; on S_OK `reply` holds the split reply.
 HRESULT ExchangeOneLine(CCommPort& port, ErrorReporter& reporter, std::string_view command, LONG byteCount,
                         Reply& reply);
+
+// The same exchange without any report: a port failure and an error reply both give E_FAIL.
+HRESULT ExchangeQuietly(CCommPort& port, ErrorReporter& reporter, std::string_view command, LONG byteCount,
+                        Reply& reply);
+
+// The same exchange where only an error reply is reported (500/code, its KroCodeResult); a port
+// failure gives E_FAIL without a report.
+HRESULT ExchangeReportingReplies(CCommPort& port, ErrorReporter& reporter, std::string_view command,
+                                 LONG byteCount, Reply& reply);
+
+// A status query: nothing is reported. Returns the port code of a send or receive failure (a
+// negative number), else 0 with `reply` split and its result field left to the caller.
+LONG ExchangeForStatus(CCommPort& port, ErrorReporter& reporter, std::string_view command, LONG byteCount,
+                       Reply& reply);
+
+// Sends `command` and receives one line of up to `byteCount` bytes without splitting or checking
+// it; a port failure is reported as 200/port code and gives E_FAIL.
+HRESULT ExchangeRaw(CCommPort& port, ErrorReporter& reporter, std::string_view command, LONG byteCount,
+                    Reply& reply);
+
+// True when the reply's result field is "OK".
+bool ReplyIsOk(const Reply& reply);
+
+// The reply text from the start of field 1 to the end of its last field, every separator between
+// them turned into one space each ("OK00,AB,,CD" gives "AB  CD"); false, with `text` untouched,
+// for a reply of the result field alone.
+bool JoinedDataFields(const Reply& reply, std::string& text);
 
 }  // namespace tintra

@@ -163,3 +163,5 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int 
     return 0;
   }
 }
+
+BOOL IsDBCSLeadByte(BYTE) { return FALSE; }

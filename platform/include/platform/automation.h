@@ -430,6 +430,8 @@ PLATFORM_API int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMulti
 PLATFORM_API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar,
                                      LPSTR lpMultiByteStr, int cbMultiByte, LPCCH lpDefaultChar,
                                      LPBOOL lpUsedDefaultChar);
+// Whether `TestChar` begins a double-byte character in the ANSI code page: never, in 1252.
+PLATFORM_API BOOL IsDBCSLeadByte(BYTE TestChar);
 
 // ---------------------------------------------------------------------------------------------
 // Text comparison. Texts compare by UTF-16 code unit; NORM_IGNORECASE folds letter case.
