@@ -1,0 +1,170 @@
+// CKro: one connected instrument. It owns the instrument's shared context (port, probe alias
+// table, memory-status records), creates its probes, probe collection, output probe set and
+// memory object when it connects, keeps the copy of the instrument's settings, and holds the
+// named port mutex that keeps a second instrument object, in any process, off the same port
+// number. It is also the source of the zero-calibration event and the home of the option command.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+#include <ocidl.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "TintraSrvr.h"
+#include "model/instrument_context.h"
+#include "model/kro_alias_id.h"
+#include "model/kro_status.h"
+#include "model/memory.h"
+#include "model/output_probes.h"
+#include "model/probe.h"
+#include "model/probes.h"
+#include "object/automation_object.h"
+#include "object/connection_point.h"
+#include "object/provide_class_info.h"
+
+namespace tintra {
+
+class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
+             public DispatchImpl<CKro, IKroOption, &IID_IKroOption>,
+             public ConnectionPointContainerImpl<&DIID__IKroEvents>,
+             public ProvideClassInfoImpl<&CLSID_Kro> {
+ public:
+  // IKro (with IDispatch through it), IKroOption, error-info support for IKro only, the
+  // connection-point container for _IKroEvents and the class information.
+  static const InterfaceEntry<CKro>* InterfaceMap();
+  HRESULT FinalConstruct();
+  // Teardown: closes the port and releases the port mutex; nothing is sent to the instrument.
+  void FinalRelease();
+
+  // Connects instrument `number` (1 to 5) with the probes whose digits `connectString` holds
+  // (probe 1 among them), on port `port`: USB for 0, USB or COM for 1 to 4 as the port kind
+  // decides, COM for 5 to 255; `baudRate` is checked and used on COM only. Locks the instrument's
+  // keys, reads its settings, builds the probe objects and identifies the model.
+  HRESULT Connect(LONG number, const IdText& connectString, LONG port, LONG baudRate);
+  // -1 not yet known, 0 RS-232, 1 USB: set from what the root remembers, read back after Connect.
+  void SetPortKind(LONG kind) { PortKind = kind; }
+  LONG GetPortKind() const { return PortKind; }
+  // The root's instrument-ID table, which get_ID and put_ID read and write.
+  void SetKroAliasTable(std::shared_ptr<CKroAliasID> table) { KroAliasTable = std::move(table); }
+  const IdText& GetDefaultID() const { return DefaultID; }
+  // Takes the collection's first probe as the single probe (AutoConnect); a failure is ignored.
+  void TakeSingleProbe();
+  // Calls ExeCalZero on every connected sink; a sink's failure is ignored.
+  void FireExeCalZero();
+
+  // For the measurement cycle and tests.
+  const KroStatus& CurrentStatus() const { return Status; }
+  LONG GetModelCode() const { return ModelCode; }
+  LONG GetVersionFlag() const { return VersionFlag; }
+
+  // IKro: object accessors. 400/410 for a null out-pointer, 400/425 before a successful Connect.
+  STDMETHOD(get_Probes)(IProbes** ProbesVal) override;
+  STDMETHOD(get_OutputProbes)(IOutputProbes** OutputProbesVal) override;
+  STDMETHOD(get_Memory)(IMemory** MemoryVal) override;
+  STDMETHOD(get_SingleProbe)(IProbe** SingleProbeVal) override;
+  // 0 OFF, 1 ON, 2 REMOTE_LOCK; nothing is stored.
+  STDMETHOD(put_RemoteMode)(LONG newVal) override;
+
+  // IKro: settings (kro_settings.cpp). Getters answer from the copy of the settings; setters
+  // send one command and change the copy only when the instrument accepts it.
+  STDMETHOD(get_DisplayProbe)(BSTR* DisplayProbeVal) override;
+  STDMETHOD(put_DisplayProbe)(BSTR newVal) override;
+  STDMETHOD(get_SyncMode)(float* SyncModeVal) override;
+  STDMETHOD(put_SyncMode)(float newVal) override;
+  STDMETHOD(get_DisplayMode)(LONG* DisplayModeVal) override;
+  STDMETHOD(put_DisplayMode)(LONG newVal) override;
+  STDMETHOD(get_DisplayDigits)(LONG* DisplayDigitsVal) override;
+  STDMETHOD(put_DisplayDigits)(LONG newVal) override;
+  STDMETHOD(get_AveragingMode)(LONG* AveragingModeVal) override;
+  STDMETHOD(put_AveragingMode)(LONG newVal) override;
+  STDMETHOD(get_BrightnessUnit)(LONG* BrightnessUnitVal) override;
+  STDMETHOD(put_BrightnessUnit)(LONG newVal) override;
+  STDMETHOD(get_KROType)(BSTR* KROTypeVal) override;
+  STDMETHOD(get_KROVersion)(BSTR* KROVersionVal) override;
+  STDMETHOD(get_Number)(LONG* NumberVal) override;
+  STDMETHOD(get_PortID)(BSTR* PortIDVal) override;
+  STDMETHOD(get_ID)(BSTR* KroIDVal) override;
+  STDMETHOD(put_ID)(BSTR newVal) override;
+  STDMETHOD(get_CalStandard)(LONG* CalStandardVal) override;
+
+  // IKro: measurement, calibration and analog ranges are not available yet: E_NOTIMPL.
+  STDMETHOD(CalZero)() override;
+  STDMETHOD(Measure)(LONG newVal) override;
+  STDMETHOD(SetAnalyzerCalMode)() override;
+  STDMETHOD(Enter)() override;
+  STDMETHOD(SetAnalogRange)(float Range1Val, float Range2Val) override;
+  STDMETHOD(SetPWROnStatus)() override;
+  STDMETHOD(put_CalStandard)(LONG newVal) override;
+  STDMETHOD(ResetAnalyzerCalMode)() override;
+  STDMETHOD(SetLvxyCalMode)() override;
+  STDMETHOD(ResetLvxyCalMode)() override;
+  STDMETHOD(SetAnalyzerCalData)(LONG ColorVal) override;
+  STDMETHOD(SetDisplayProbe)(LONG ProbeNumberVal) override;
+  STDMETHOD(SetLvxyCalData)(LONG ColorVal, float XVal, float YVal, float LvVal) override;
+  STDMETHOD(SetFMAAnalogRange)(float RangeVal) override;
+  STDMETHOD(GetAnalogRange)(float* Range1Val, float* Range2Val) override;
+  STDMETHOD(GetFMAAnalogRange)(float* RangeVal) override;
+
+  // IKroOption (kro_option.cpp): sends `CommandVal` as it stands and returns the reply line
+  // uninterpreted, an error reply included. A text longer than 98 characters, a null text or one
+  // holding a carriage return or line feed is refused with 400/402 before anything is sent.
+  STDMETHOD(Command)(BSTR CommandVal, BSTR* ResponseVal) override;
+
+  // Both bases answer QueryInterface alike; the object's own map decides.
+  using AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>::ReportError;
+
+ protected:
+  CKro() = default;
+  ~CKro() = default;
+
+ private:
+  HRESULT ConnectSteps(LONG number, const IdText& connectString, LONG port, LONG baudRate);
+  HRESULT OpenPort(LONG port, LONG baudRate, CommParam& param);
+  HRESULT BuildObjects(LONG number, const IdText& connectString);
+  LONG ReadStatus();
+  HRESULT Identify(bool versionOnly);
+  // The standard exchange of a setter: one reply line of 5 bytes.
+  HRESULT Exchange(std::string_view command);
+  // Creates the port mutex of `port` as its owner; when it exists already, reports `taken`.
+  HRESULT TakePortMutex(LONG port, ServerDetail taken);
+  void ReleasePortMutex();
+  HRESULT NotAvailable();
+  // One of the object accessors: `reference` with one more reference, 400/425 while it is null.
+  template <class Itf>
+  HRESULT HandOut(const ComPtr<Itf>& reference, Itf** out);
+
+  std::shared_ptr<InstrumentContext> Context;  // the port, the probe alias table, the records
+  std::shared_ptr<CKroAliasID> KroAliasTable;
+  KroStatus ConnectStatus;
+  KroStatus Status;
+  std::optional<IdText> DisplayProbeText;
+  HANDLE PortMutex = nullptr;
+  HANDLE PendingMutex = nullptr;  // taken by Connect, installed as PortMutex at the end
+  IdText DefaultID;
+  LONG Number = -1;
+  ComPtr<IProbes> ProbesRef;
+  ComPtr<IOutputProbes> OutputProbesRef;
+  ComPtr<IMemory> MemoryRef;
+  ComPtr<IProbe> SingleProbeRef;
+  // The same three objects, for their internal operations; ProbesRef and the others keep them.
+  ComObject<CProbes>* ProbesObj = nullptr;
+  ComObject<COutputProbes>* OutputProbesObj = nullptr;
+  ComObject<CMemory>* MemoryObj = nullptr;
+  // The connected probes, held by the probe collection; null where a probe is not connected.
+  std::array<ComObject<CProbe>*, kProbeCount> ProbeObjs{};
+  LONG LvxyCalMode = 0;
+  std::array<LONG, 4> LvxyCalDone{};  // white, red, green, blue
+  LONG ModelCode = -1;
+  LONG VersionFlag = 0;
+  LONG PrecheckError = 0;
+  LONG RestoreDisplayProbe = 0;
+  std::array<LONG, kProbeCount> PrecheckCode{};
+  LONG PortKind = -1;
+  CommParam PortParam;
+};
+
+}  // namespace tintra

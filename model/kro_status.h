@@ -1,0 +1,33 @@
+// The settings of one instrument as the server last read or sent them. Texts are the
+// instrument's 8-bit texts as received.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+namespace tintra {
+
+struct KroStatus {
+  LONG DisplayMode = -1;
+  // 0 NTSC, 1 PAL, 2 EXT, 3 UNIV, 4 internal sync at SyncFrequencyText hertz.
+  LONG SyncMode = -1;
+  std::string SyncFrequencyText;
+  LONG ChannelNO = -1;
+  std::string ChannelID;
+  std::string AnalogRange1Text;  // the FMA range in the FMA flicker mode
+  std::string AnalogRange2Text;
+  LONG BrightnessUnit = -1;  // 0 fL, 1 cd/m2
+  LONG AveragingMode = -1;   // 0 SLOW, 1 FAST, 2 AUTO
+  LONG DisplayDigits = -1;   // 0 three digits, 1 four digits
+  LONG CalStandard = -1;
+  std::string AttachedProbes;  // digits of the attached probes
+  std::string DisplayProbeDigit;
+  std::string OutputProbeList;
+  LONG AnalyzerCalMode = 0;
+  // White, red, green, blue.
+  std::array<LONG, 4> AnalyzerCalDone{};
+};
+
+}  // namespace tintra
