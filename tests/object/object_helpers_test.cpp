@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "counting_outer.h"
 #include <functional>
 #include <string>
 #include <thread>
@@ -74,25 +75,7 @@ class CCounter : public tintra::ComObjectRoot, public ICounter, public tintra::S
   ~CCounter() { g_log.push_back("fields destroyed"); }
 };
 
-// A controlling object that counts its own references, for aggregation.
-class Outer : public IUnknown {
- public:
-  STDMETHOD(QueryInterface)(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown) {
-      *object = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return inner_ != nullptr ? inner_->QueryInterface(riid, object) : E_NOINTERFACE;
-  }
-  STDMETHOD_(ULONG, AddRef)() override { return ++references; }
-  STDMETHOD_(ULONG, Release)() override { return --references; }
-
-  ULONG references = 1;
-  IUnknown* inner_ = nullptr;
-};
+using Outer = test_support::CountingOuter;
 
 class ObjectTemplate : public ::testing::Test {
  protected:
@@ -232,7 +215,7 @@ TEST_F(ObjectTemplate, AggregatedObjectDelegatesToOuterExceptItsInnerUnknown) {
   IUnknown* inner = nullptr;
   ASSERT_EQ(aggregate->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&inner)), S_OK);
   EXPECT_EQ(inner, static_cast<IUnknown*>(aggregate));
-  outer.inner_ = inner;
+  outer.inner = inner;
   const ULONG outer_before = outer.references;
 
   ICounter* counter = nullptr;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "counting_outer.h"
 #include "class_factory.h"
 #include "object/com_object.h"
 #include "object/com_ptr.h"
@@ -36,24 +37,7 @@ class CValue : public tintra::ComObjectRoot, public IValue {
   STDMETHOD_(LONG, Value)() override { return 7; }
 };
 
-// A controlling object that hands every other request to its inner object.
-class Outer : public IUnknown {
- public:
-  STDMETHOD(QueryInterface)(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_IUnknown) {
-      *object = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return inner != nullptr ? inner->QueryInterface(riid, object) : E_NOINTERFACE;
-  }
-  STDMETHOD_(ULONG, AddRef)() override { return ++references; }
-  STDMETHOD_(ULONG, Release)() override { return --references; }
-  ULONG references = 1;
-  IUnknown* inner = nullptr;
-};
+using Outer = test_support::CountingOuter;
 
 class ClassFactory : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "counting_outer.h"
 #include <functional>
 #include <string>
 #include <thread>
@@ -250,24 +251,7 @@ TEST_F(Module, UnloadIsRefusedWhileAnObjectOrALockLives) {
   EXPECT_EQ(can_unload_(), S_OK);
 }
 
-// A controlling object for aggregation tests: counts its references, forwards other requests.
-class Outer : public IUnknown {
- public:
-  STDMETHOD(QueryInterface)(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (IsEqualIID(riid, IID_IUnknown)) {
-      *object = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return inner != nullptr ? inner->QueryInterface(riid, object) : E_NOINTERFACE;
-  }
-  STDMETHOD_(ULONG, AddRef)() override { return ++references; }
-  STDMETHOD_(ULONG, Release)() override { return --references; }
-  ULONG references = 1;
-  IUnknown* inner = nullptr;
-};
+using Outer = test_support::CountingOuter;
 
 TEST_F(Module, AggregationGivesTheInnerUnknown) {
   Outer outer;
