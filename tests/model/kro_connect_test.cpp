@@ -1,6 +1,8 @@
 // The instrument object's connect end to end: the exact commands of a connect, every refusal of
 // the connect, the port mutex between objects and processes, the transport choice, the model
 // table and the teardown.
+#include <chrono>
+
 #include "connected_kro.h"
 #include "mutex_holder_process.h"
 
@@ -110,8 +112,14 @@ TEST_P(KroTest, AnInstrumentThatDoesNotAnswerTheRemoteLockOrTheStatusIsRefused) 
   sim->disconnect_next("STR,3");
   EXPECT_EQ(Connect(port), tintra::KroCodeResult(99));
   ExpectReported(500, 99);
+  // The simulator makes the hung-up line anew before it records the command it hung up on:
+  // once that is recorded, the next connect finds the line.
+  const CommandList answered = Sent();
+  const std::size_t withHangUp = answered.size() + (answered.back() == "STR,3" ? 0 : 1);
+  ASSERT_TRUE(sim->wait_for_commands(withHangUp, std::chrono::seconds(30)));
   // The status read ended at the query that failed.
   const CommandList sent = Sent();
+  EXPECT_EQ(sent.back(), "STR,3");
   EXPECT_NE(std::find(sent.begin(), sent.end(), "STR,2"), sent.end());
   EXPECT_EQ(std::find(sent.begin(), sent.end(), "STR,4"), sent.end());
   kro.Reset();
