@@ -393,7 +393,6 @@ HRESULT CKro::NotAvailable() {
 }
 
 STDMETHODIMP CKro::CalZero() { return NotAvailable(); }
-STDMETHODIMP CKro::Measure(LONG) { return NotAvailable(); }
 STDMETHODIMP CKro::SetAnalyzerCalMode() { return NotAvailable(); }
 STDMETHODIMP CKro::Enter() { return NotAvailable(); }
 STDMETHODIMP CKro::SetAnalogRange(float, float) { return NotAvailable(); }

@@ -61,6 +61,13 @@ class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
   LONG GetModelCode() const { return ModelCode; }
   LONG GetVersionFlag() const { return VersionFlag; }
 
+  // The two halves of a measurement (kro_measure.cpp), also run by the collection for all its
+  // instruments at once: the first sends the measuring command of the display mode and returns,
+  // the second reads the replies and hands each output probe its values. `count` matters only to
+  // the JEITA flicker mode (1 to 20).
+  HRESULT StartMeasurement(LONG count);
+  HRESULT ReceiveMeasurement(LONG count);
+
   // IKro: object accessors. 400/410 for a null out-pointer, 400/425 before a successful Connect.
   STDMETHOD(get_Probes)(IProbes** ProbesVal) override;
   STDMETHOD(get_OutputProbes)(IOutputProbes** OutputProbesVal) override;
@@ -91,9 +98,11 @@ class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
   STDMETHOD(put_ID)(BSTR newVal) override;
   STDMETHOD(get_CalStandard)(LONG* CalStandardVal) override;
 
-  // IKro: measurement, calibration and analog ranges are not available yet: E_NOTIMPL.
-  STDMETHOD(CalZero)() override;
+  // IKro: measurement (kro_measure.cpp). Runs both halves; `newVal` is ignored.
   STDMETHOD(Measure)(LONG newVal) override;
+
+  // IKro: calibration and analog ranges are not available yet: E_NOTIMPL.
+  STDMETHOD(CalZero)() override;
   STDMETHOD(SetAnalyzerCalMode)() override;
   STDMETHOD(Enter)() override;
   STDMETHOD(SetAnalogRange)(float Range1Val, float Range2Val) override;

@@ -15,7 +15,8 @@ usage() {
 }
 [ $# -gt 0 ] || usage
 
-build_packages=(cmake ninja-build g++ python3 make)
+# The command-line client parses its arguments with CLI11 and writes JSON with nlohmann-json.
+build_packages=(cmake ninja-build g++ python3 make libcli11-dev nlohmann-json3-dev)
 # Wine's IDL compiler and files: the Linux tests compare the generated header and type
 # library with the ones the Windows build gets.
 linux_packages=("${build_packages[@]}" libgtest-dev libbenchmark-dev locales
