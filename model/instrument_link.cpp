@@ -41,6 +41,15 @@ HRESULT ExchangeRaw(CCommPort& port, ErrorReporter& reporter, std::string_view c
   return link::ReceiveRaw(port, reporter, 1, byteCount, reply).hr;
 }
 
+HRESULT SendOnly(CCommPort& port, ErrorReporter& reporter, std::string_view command) {
+  return link::SendCommand(port, reporter, command).hr;
+}
+
+HRESULT ReceiveLines(CCommPort& port, ErrorReporter& reporter, LONG lineCount, LONG byteCount, Reply& reply) {
+  constexpr ExchangePolicy kLinesToCaller{ExchangePolicy::PortFailure::Report, ExchangePolicy::ErrorReply::Return};
+  return link::ReceiveReply(port, reporter, lineCount, byteCount, reply, kLinesToCaller).hr;
+}
+
 bool ReplyIsOk(const Reply& reply) { return reply.Result().ErrorFlag == 0; }
 
 bool JoinedDataFields(const Reply& reply, std::string& text) {

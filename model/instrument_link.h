@@ -45,6 +45,12 @@ LONG ExchangeForStatus(CCommPort& port, ErrorReporter& reporter, std::string_vie
 HRESULT ExchangeRaw(CCommPort& port, ErrorReporter& reporter, std::string_view command, LONG byteCount,
                     Reply& reply);
 
+// The two halves of an exchange, for a measurement sent by one call and received by another:
+// a port failure is reported as 200/port code and gives E_FAIL. The receive splits `lineCount`
+// lines and leaves every line's result field to the caller.
+HRESULT SendOnly(CCommPort& port, ErrorReporter& reporter, std::string_view command);
+HRESULT ReceiveLines(CCommPort& port, ErrorReporter& reporter, LONG lineCount, LONG byteCount, Reply& reply);
+
 // True when the reply's result field is "OK".
 bool ReplyIsOk(const Reply& reply);
 

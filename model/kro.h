@@ -28,6 +28,8 @@
 
 namespace tintra {
 
+struct MeasureKind;
+
 class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
              public DispatchImpl<CKro, IKroOption, &IID_IKroOption>,
              public ConnectionPointContainerImpl<&DIID__IKroEvents>,
@@ -142,6 +144,24 @@ class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
   HRESULT TakePortMutex(LONG port, ServerDetail taken);
   void ReleasePortMutex();
   HRESULT NotAvailable();
+
+  // The measuring cycle (kro_measure.cpp; the JEITA flicker mode in kro_jeita.cpp).
+  using LineFailures = std::array<bool, kProbeCount>;
+  // The number of output probes: 400/404 when the set cannot tell, 400/429 when it is empty.
+  HRESULT CountOutputProbes(LONG& count);
+  // The number of the output probe at `position` (1 = first), as the output probe set has it.
+  HRESULT OutputProbeNumber(LONG position, LONG& number);
+  // The probe object of the output probe at `position`, and its number.
+  HRESULT OutputProbeAt(LONG position, CProbe*& probe, LONG* number = nullptr);
+  // Hands each of the `count` lines of `reply` to the probe it belongs to (line m to the output
+  // probe at position count - m) as `kind` says, marking the failed ones.
+  HRESULT EvaluateLines(const MeasureKind& kind, const Reply& reply, LONG count, LineFailures& failed);
+  HRESULT StartJeita(LONG count);
+  HRESULT FlickerPrecheck();
+  HRESULT ReceiveJeita(LONG count, LineFailures& failed);
+  HRESULT TransferWaveforms(LONG count, LineFailures& failed);
+  HRESULT PutBackDisplayProbe();
+  HRESULT SelectDisplayProbe(LONG number);
   // One of the object accessors: `reference` with one more reference, 400/425 while it is null.
   template <class Itf>
   HRESULT HandOut(const ComPtr<Itf>& reference, Itf** out);

@@ -3,6 +3,7 @@
 #include <olectl.h>
 
 #include "connected_kro.h"
+#include "event_sink.h"
 
 namespace {
 
@@ -60,45 +61,6 @@ TEST_P(KroTest, TheOptionCommandRefusesWhatWouldDesynchroniseTheLine) {
   ASSERT_EQ(option->Command(OwnedBstr(u"IDO"), &reply), S_OK);
   EXPECT_EQ(TextOfBstr(reply), "OK00,Kro-B2,Ver.1.20");
 }
-
-// A late-bound event sink: it answers for the event interface and counts the calls it gets.
-class Sink final : public IDispatch {
- public:
-  explicit Sink(HRESULT answer, bool answersEvents = true) : answer_(answer), answersEvents_(answersEvents) {}
-  STDMETHOD(QueryInterface)(REFIID riid, void** object) override {
-    if (riid == IID_IUnknown || riid == IID_IDispatch || (answersEvents_ && riid == DIID__IKroEvents)) {
-      *object = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHOD_(ULONG, AddRef)() override { return ++references; }
-  STDMETHOD_(ULONG, Release)() override { return --references; }
-  STDMETHOD(GetTypeInfoCount)(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHOD(Invoke)(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                    EXCEPINFO* exception, UINT* argumentError) override {
-    ++calls;
-    wellFormed = wellFormed && member == 1 && riid == IID_NULL && lcid == 0x400 && (flags & DISPATCH_METHOD) &&
-                 params != nullptr && params->cArgs == 0 && params->cNamedArgs == 0 && result == nullptr &&
-                 exception == nullptr && argumentError == nullptr;
-    return answer_;
-  }
-
-  ULONG references = 0;
-  int calls = 0;
-  bool wellFormed = true;
-
- private:
-  HRESULT answer_;
-  bool answersEvents_;
-};
 
 TEST_P(KroTest, ZeroCalibrationEventsReachEverySinkEvenAfterAFailingOne) {
   const LONG port = StartSim();
