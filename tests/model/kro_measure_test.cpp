@@ -1,12 +1,9 @@
 // Measuring end to end against kro-sim: the command of every display mode, which reply line
 // belongs to which probe, the codes that end a reply, the FMA code-51 rule of the newer firmware,
 // the zero-calibration event, and the failures of both halves.
-#include <ocidl.h>
-
 #include <functional>
 #include <map>
 
-#include "event_sink.h"
 #include "measuring_kro.h"
 
 namespace {
@@ -149,13 +146,7 @@ TEST_P(KroMeasureTest, AbortCodesEndTheReplyAndCode51OfTheNewerFirmwareFailsEver
 TEST_P(KroMeasureTest, EveryOkLineWithTheZeroCalibrationFlagFiresTheEventBeforeItsValues) {
   ASSERT_NO_FATAL_FAILURE(StartMeasuring(Probes("135")));
   sim->set_probe_xyz(5, 7, 8, 9);
-  ComPtr<IConnectionPointContainer> container;
-  ASSERT_EQ(kro->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
-  ComPtr<IConnectionPoint> point;
-  ASSERT_EQ(container->FindConnectionPoint(DIID__IKroEvents, &point), S_OK);
-  Sink sink(S_OK);
-  DWORD cookie = 0;
-  ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+  ASSERT_NO_FATAL_FAILURE(Listen());
   // What probe 5 (line 0) holds at each event: before its values on the first, after on the next.
   std::vector<float> probe5X;
   ComPtr<IProbe> probe5 = Probe(5);
@@ -191,7 +182,6 @@ TEST_P(KroMeasureTest, EveryOkLineWithTheZeroCalibrationFlagFiresTheEventBeforeI
   EXPECT_EQ(kro->Measure(0), S_OK);
   EXPECT_EQ(sink.calls, 2);
   EXPECT_EQ(Read(1, &IProbe::get_RAD), 6);
-  ASSERT_EQ(point->Unadvise(cookie), S_OK);
 }
 
 TEST_P(KroMeasureTest, AnEmptyOutputSetRefusesBothHalvesBeforeAnythingIsSent) {

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <ocidl.h>
+
 #include "connected_kro.h"
+#include "event_sink.h"
 
 class MeasuringKro : public KroTest {
  protected:
@@ -71,7 +74,19 @@ class MeasuringKro : public KroTest {
     EXPECT_TRUE(matched) << seen.description;
   }
 
+  // Connects `sink` to the instrument's zero-calibration event; the instrument lets it go when it
+  // goes away, before the fixture's sink does.
+  void Listen() {
+    tintra::ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(kro->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+    tintra::ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(DIID__IKroEvents, &point), S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+  }
+
   tintra::ComPtr<IOutputProbes> outputs;
+  Sink sink{S_OK};
 };
 
 // Waveform samples m + a·sin(2π·f·n/512), rounded, for all 520 samples the instrument sends.
