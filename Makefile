@@ -41,7 +41,7 @@ fuzz:
 	@scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTINTRA_FUZZ=ON -DTINTRA_BUILD_BENCH=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_reply fuzz_receive fuzz_registry
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_reply fuzz_measurement fuzz_receive fuzz_registry
 
 # A test that builds a tree of its own (the client package) builds it with JOBS too.
 test-linux: linux

@@ -18,7 +18,7 @@ fi
 build=$(realpath -m "${1:?usage: run-fuzz.sh [--update-corpus] BUILD_DIR [SECONDS]}")
 seconds=${2:-${FUZZ_SECONDS:-30}}
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(reply receive registry)
+targets=(reply measurement receive registry)
 
 # The fuzz targets live with the tests; a build configured without them gets them added.
 missing=0
