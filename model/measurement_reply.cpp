@@ -20,8 +20,11 @@ bool ReadSampleField(std::string_view field, std::int32_t& value) {
 }  // namespace
 
 bool ReadNumberField(std::string_view field, double& value) {
-  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
-  // from_chars takes a '-' but no second sign, and no empty text.
+  // from_chars takes a '-' but no '+'; one sign only.
+  if (!field.empty() && field.front() == '+') {
+    field.remove_prefix(1);
+    if (!field.empty() && field.front() == '-') return false;
+  }
   if (field.empty() || field.front() == '+') return false;
   const char* last = field.data() + field.size();
   double read = 0.0;
