@@ -1,0 +1,28 @@
+// What reading a whole file does on every system: chunks appended until the end of the file, or
+// until one byte beyond the limit (so that the caller sees that the file is longer).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+namespace tintra {
+
+// `readChunk(buffer, size)` reads up to `size` bytes: the count read, 0 at the end of the file,
+// negative on an error (which leaves `bytes` empty and gives false).
+template <class ReadChunk>
+bool ReadChunksUpTo(std::size_t limit, std::string& bytes, ReadChunk readChunk) {
+  char buffer[4096];
+  while (bytes.size() <= limit) {
+    const long got = readChunk(buffer, sizeof buffer);
+    if (got < 0) {
+      bytes.clear();
+      return false;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, std::min(static_cast<std::size_t>(got), limit + 1 - bytes.size()));
+  }
+  return true;
+}
+
+}  // namespace tintra
