@@ -151,18 +151,6 @@ STDMETHODIMP CMemory::GetMemoryStatus(LONG ProbeNOVal, LONG* CalProbeSNOVal, LON
   });
 }
 
-STDMETHODIMP CMemory::CheckCalData(LONG, BSTR, LONG*) {
-  return Guarded([]() -> HRESULT { return E_NOTIMPL; });
-}
-
-STDMETHODIMP CMemory::CopyToFile(LONG, BSTR) {
-  return Guarded([]() -> HRESULT { return E_NOTIMPL; });
-}
-
-STDMETHODIMP CMemory::CopyFromFile(LONG, BSTR) {
-  return Guarded([]() -> HRESULT { return E_NOTIMPL; });
-}
-
 HRESULT CMemory::ReadChannelIDs() {
   return Guarded([&]() -> HRESULT {
     Reply reply;

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "TintraSrvr.h"
 #include "model/instrument_context.h"
@@ -44,7 +45,9 @@ class CMemory : public AutomationObject<CMemory, IMemory, &IID_IMemory, &CLSID_M
   STDMETHOD(SetChannelID)(BSTR ChannelIDVal) override;
   STDMETHOD(GetMemoryStatus)(LONG ProbeNOVal, LONG* CalProbeSNOVal, LONG* RefProbeSNOVal,
                              LONG* CalModeVal) override;
-  // The calibration data transfer is not available yet: E_NOTIMPL.
+  // Calibration data files (memory_caldata.cpp): the data of probe `ProbeNOVal` on the current
+  // channel, compared with a file (0 equal, -2 equal but for the last two characters, -1 else),
+  // saved to a file (which is replaced whole, never left half-written), or loaded from a file.
   STDMETHOD(CheckCalData)(LONG ProbeNOVal, BSTR FileNameVal, LONG* ResultVal) override;
   STDMETHOD(CopyToFile)(LONG ProbeNOVal, BSTR FileNameVal) override;
   STDMETHOD(CopyFromFile)(LONG ProbeNOVal, BSTR FileNameVal) override;
@@ -71,6 +74,11 @@ class CMemory : public AutomationObject<CMemory, IMemory, &IID_IMemory, &CLSID_M
  private:
   HRESULT ReadMemoryStatus();
   HRESULT ReadProbeMemoryStatus(LONG number);
+  HRESULT CheckTransfer(LONG number, BSTR name);
+  HRESULT ReadCalData(LONG number, std::string& data);
+  HRESULT WriteCalData(LONG number, std::string_view data);
+  HRESULT ReadCalDataFile(BSTR name, std::string& data);
+  HRESULT WriteCalDataFile(BSTR name, std::string_view data);
   bool CurrentChannelIsCached() const { return ChannelNO >= 0 && ChannelNO < kChannelCount; }
 
   std::shared_ptr<InstrumentContext> Context;  // the port and the probe alias table

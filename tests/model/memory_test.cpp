@@ -252,18 +252,6 @@ TEST_P(WiredMemory, StatusNeverReadStaysUnknown) {
   EXPECT_EQ(Sent(), CommandList{"STR,0"});
 }
 
-TEST_P(WiredMemory, CalibrationFileMembersAreNotAvailableYet) {
-  Wire(TwoProbes(), "13");
-  LONG result = 0;
-  EXPECT_EQ(memory->CheckCalData(1, OwnedBstr(u"a.cal"), &result), E_NOTIMPL);
-  ExpectNothingReported();
-  EXPECT_EQ(memory->CopyToFile(1, OwnedBstr(u"a.cal")), E_NOTIMPL);
-  ExpectNothingReported();
-  EXPECT_EQ(memory->CopyFromFile(1, OwnedBstr(u"a.cal")), E_NOTIMPL);
-  ExpectNothingReported();
-  EXPECT_TRUE(Sent().empty());
-}
-
 INSTANTIATE_TEST_SUITE_P(Links, WiredMemory, ::testing::Values(ModelLink::Serial, ModelLink::Usb), ModelLinkName);
 
 }  // namespace
