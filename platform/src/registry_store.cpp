@@ -4,6 +4,7 @@
 #include "registry_file.h"
 #include "registry_format.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace platform_registry {
@@ -22,6 +23,16 @@ struct Version {
   bool settled = false;            // the identity alone shows the content unchanged
 };
 using VersionPtr = std::shared_ptr<const Version>;
+
+// What WorkDone() reports.
+std::atomic<unsigned long> looks{0};
+std::atomic<unsigned long> reads{0};
+std::atomic<unsigned long> parses{0};
+
+LSTATUS Look(Location &location) {
+  looks.fetch_add(1, std::memory_order_relaxed);
+  return Locate(location);
+}
 
 // The last version read or written by this process: one file at a time, which is what a process
 // uses (a new TINTRA_REGISTRY simply replaces it).
@@ -107,6 +118,7 @@ LSTATUS Current(const Location &location, VersionPtr &version) {
   bool exists = false;
   FileIdentity identity;
   std::string content;
+  reads.fetch_add(1, std::memory_order_relaxed);
   if (LSTATUS status = ReadFile(location, exists, identity, content); status != ERROR_SUCCESS) return status;
   if (!exists) {
     version = Missing(location);
@@ -125,6 +137,7 @@ LSTATUS Current(const Location &location, VersionPtr &version) {
   } else {
     auto root = std::make_shared<Key>();
     ParseFailure failure;
+    parses.fetch_add(1, std::memory_order_relaxed);
     if (Parse(content, *root, &failure)) {
       fresh->root = std::move(root);
     } else {
@@ -141,10 +154,10 @@ LSTATUS Current(const Location &location, VersionPtr &version) {
 // Locates the file and takes its writers' lock, then looks again: what was there before the lock
 // may have been replaced by the writer that held it.
 LSTATUS LockAndLocate(Location &location, std::unique_ptr<WriteLock> &lock) {
-  if (LSTATUS status = Locate(location); status != ERROR_SUCCESS) return status;
+  if (LSTATUS status = Look(location); status != ERROR_SUCCESS) return status;
   if (LSTATUS status = WriteLock::Take(location, lock); status != ERROR_SUCCESS) return status;
   const std::string locked = location.file;
-  if (LSTATUS status = Locate(location); status != ERROR_SUCCESS) return status;
+  if (LSTATUS status = Look(location); status != ERROR_SUCCESS) return status;
   if (location.file != locked) {
     platform_failure::Record(ERROR_CANTWRITE, FileInMessages(location) + " was moved while being written" +
                                                   platform_failure::Win32CodeText(ERROR_CANTWRITE));
@@ -185,7 +198,7 @@ LSTATUS ReadRegistry(Snapshot &root) {
     root = state.pinned->root;
     return ERROR_SUCCESS;
   }
-  if (LSTATUS status = Locate(state.lastRead); status != ERROR_SUCCESS) return status;
+  if (LSTATUS status = Look(state.lastRead); status != ERROR_SUCCESS) return status;
   VersionPtr version;
   if (LSTATUS status = Current(state.lastRead, version); status != ERROR_SUCCESS) return status;
   if (state.scopes > 0) state.pinned = version;
@@ -244,6 +257,11 @@ LSTATUS CommitBatch(bool &written) {
 }
 
 void AbortBatch() { State().batch.reset(); }
+
+FileWork WorkDone() {
+  return FileWork{looks.load(std::memory_order_relaxed), reads.load(std::memory_order_relaxed),
+                  parses.load(std::memory_order_relaxed)};
+}
 
 std::string RegistryFile(bool &isDefault) {
   std::string named;

@@ -47,6 +47,16 @@ void AbortBatch();
 // (*isDefault tells which); empty when there is no home folder for the default.
 std::string RegistryFile(bool &isDefault);
 
+// What this process has done with the registry file so far: looked at it (found it and stat'ed
+// it, without opening it), read it whole, and parsed what it read. Tests and benchmarks count
+// these to show what one activation costs.
+struct FileWork {
+  unsigned long looks = 0;
+  unsigned long reads = 0;
+  unsigned long parses = 0;
+};
+FileWork WorkDone();
+
 // `registry file "PATH"` as messages name the registry this thread reads, with ", which does not
 // exist" when there is no file.
 std::string DescribeRegistry();

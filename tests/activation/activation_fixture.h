@@ -1,5 +1,6 @@
 // A fresh registry file per test (TINTRA_REGISTRY), an initialised apartment, and helpers to
-// run the test module's registration and to see whether a module is loaded.
+// run the test module's registration, to see whether a module is loaded, to replace the file as
+// another writer would and to wait until it has aged.
 #pragma once
 
 #include "test_module_ids.h"
@@ -8,13 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 inline std::u16string Wide(const std::string &text) { return std::u16string(text.begin(), text.end()); }
 
@@ -57,9 +62,32 @@ class ActivationTest : public ::testing::Test {
   static HRESULT Register() { return CallExport(ACTIVATION_TEST_MODULE, "DllRegisterServer"); }
   static HRESULT Unregister() { return CallExport(ACTIVATION_TEST_MODULE, "DllUnregisterServer"); }
 
+  // Creates an object of the class and releases it at once.
+  static HRESULT CreateAndRelease(REFCLSID clsid, REFIID iid = IID_IUnknown) {
+    IUnknown *object = nullptr;
+    const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void **>(&object));
+    if (object) object->Release();
+    return hr;
+  }
+
   std::string FileContent() const {
     std::ifstream in(file_, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Another writer's replacement of the file: content written beside it and renamed onto it.
+  void ReplaceFromOutside(const std::string &content) const {
+    const std::string replacement = folder_ + "/replacement";
+    std::ofstream(replacement, std::ios::binary) << content;
+    ::chmod(replacement.c_str(), 0600);
+    std::filesystem::rename(replacement, file_);
+  }
+  // Waits for the clock, not for work: until the file's last change lies more than 3 s back, after
+  // which the registry trusts a version it has kept without reading the file again.
+  void WaitUntilTheFileHasAged() const {
+    struct stat info {};
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    std::this_thread::sleep_until(std::chrono::system_clock::time_point(
+        std::chrono::seconds(std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec) + 4)));
   }
   std::string ModuleLog() const {
     std::ifstream in(log_);

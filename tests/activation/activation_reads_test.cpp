@@ -5,44 +5,22 @@
 
 #include "file_events.h"
 
-#include <chrono>
-#include <thread>
-
-#include <sys/stat.h>
-
 namespace {
 
 class ActivationReadsTest : public ActivationTest {
  protected:
-  static HRESULT CreateAndRelease() {
-    IUnknown *object = nullptr;
-    const HRESULT hr =
-        CoCreateInstance(kTestClassId, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void **>(&object));
-    if (object) object->Release();
-    return hr;
-  }
+  static HRESULT CreateTestObject() { return CreateAndRelease(kTestClassId); }
   static HRESULT Lookup() {
     CLSID clsid;
     return CLSIDFromProgID(kTestIndependentProgId, &clsid);
   }
-  // Waits for the clock, not for work: until the file's last change lies more than 3 s back.
-  void WaitUntilTheFileHasAged() const {
-    struct stat info {};
-    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
-    std::this_thread::sleep_until(std::chrono::system_clock::time_point(
-        std::chrono::seconds(std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec) + 4)));
-  }
-  // Another writer's replacement of the file: the same content and one more key of that name.
-  void ReplaceFromOutside(const std::string &name) const {
+  // The same content and one more key of that name.
+  void AddKeyFromOutside(const std::string &name) const {
     std::string content = FileContent();
     const std::string end = "end ";
     const auto at = content.rfind(end);
     const int lines = std::stoi(content.substr(at + end.size()));
-    content = content.substr(0, at) + "key \"" + name + "\"\nend " + std::to_string(lines + 1) + "\n";
-    const std::string replacement = folder_ + "/replacement";
-    std::ofstream(replacement, std::ios::binary) << content;
-    ::chmod(replacement.c_str(), 0600);
-    std::filesystem::rename(replacement, file_);
+    ReplaceFromOutside(content.substr(0, at) + "key \"" + name + "\"\nend " + std::to_string(lines + 1) + "\n");
   }
 };
 
@@ -54,7 +32,7 @@ TEST_F(ActivationReadsTest, EachCallReadsTheFileAtMostOnceAndNotAtAllWhenItIsUnc
     const char *label;
     HRESULT (*call)();
   };
-  const Call calls[] = {{"CLSIDFromProgID", &Lookup}, {"CoCreateInstance", &CreateAndRelease}};
+  const Call calls[] = {{"CLSIDFromProgID", &Lookup}, {"CoCreateInstance", &CreateTestObject}};
 
   for (const Call &c : calls) {  // just written
     events.Take();
@@ -71,7 +49,7 @@ TEST_F(ActivationReadsTest, EachCallReadsTheFileAtMostOnceAndNotAtAllWhenItIsUnc
   }
 
   for (const Call &c : calls) {
-    ReplaceFromOutside(std::string("Added.By.") + c.label);
+    AddKeyFromOutside(std::string("Added.By.") + c.label);
     events.Take();
     ASSERT_EQ(c.call(), S_OK) << c.label;
     EXPECT_EQ(events.Take().opens, 1) << c.label << ": a new version is read once";
