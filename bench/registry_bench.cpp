@@ -1,6 +1,7 @@
-// What the registry file costs a client: reads of the file and time per CLSIDFromProgID and per
-// CoCreateInstance of the root, with the file unchanged and with it replaced before every call,
-// at three file sizes; and time and file replacements per registration by tintra-regsvr, run as
+// What the registry file costs a client: reads of the file and time per CLSIDFromProgID, per
+// CoCreateInstance of the root and per creation of the root by its ProgID (the two together, as a
+// client creates it), with the file unchanged and with it replaced before every call, at three
+// file sizes; and time and file replacements per registration by tintra-regsvr, run as
 // a program the way a user runs it.
 //
 // Reads and replacements are counted from outside, with inotify on the registry's folder: an
@@ -235,6 +236,28 @@ void BM_CoCreateInstanceAfterAChange(benchmark::State &state) {
   Measure(state, registry, true, [&] { return CreateRoot(clsid); });
 }
 
+// CLSIDFromProgID, then CoCreateInstance of its class and Release: what a client's creation of
+// the root costs.
+HRESULT CreateRootByProgId() {
+  CLSID clsid;
+  const HRESULT hr = CLSIDFromProgID(kProgId, &clsid);
+  return FAILED(hr) ? hr : CreateRoot(clsid);
+}
+
+void BM_CreateRootByProgID(benchmark::State &state) {
+  Registry registry(kPadding[state.range(0)]);
+  if (!registry.Registered()) return state.SkipWithError("registration failed");
+  if (FAILED(CreateRootByProgId())) return state.SkipWithError("no class");
+  registry.LetTheFileAge();
+  Measure(state, registry, false, CreateRootByProgId);
+}
+
+void BM_CreateRootByProgIDAfterAChange(benchmark::State &state) {
+  Registry registry(kPadding[state.range(0)]);
+  if (!registry.Registered()) return state.SkipWithError("registration failed");
+  Measure(state, registry, true, CreateRootByProgId);
+}
+
 // One iteration unregisters and registers again, each a whole run of tintra-regsvr.
 void BM_UnregisterAndRegister(benchmark::State &state) {
   Registry registry(kPadding[state.range(0)]);
@@ -260,6 +283,8 @@ void BM_UnregisterAndRegister(benchmark::State &state) {
 BENCHMARK(BM_CLSIDFromProgID)->DenseRange(0, 2)->UseRealTime();
 BENCHMARK(BM_CoCreateInstance)->DenseRange(0, 2)->UseRealTime();
 BENCHMARK(BM_CoCreateInstanceAfterAChange)->DenseRange(0, 2)->UseRealTime();
+BENCHMARK(BM_CreateRootByProgID)->DenseRange(0, 2)->UseRealTime();
+BENCHMARK(BM_CreateRootByProgIDAfterAChange)->DenseRange(0, 2)->UseRealTime();
 BENCHMARK(BM_UnregisterAndRegister)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
