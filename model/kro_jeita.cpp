@@ -25,7 +25,6 @@ constexpr LONG kFirstFailingCode = 10;
 // The result code of a waveform without a zero-frequency component.
 constexpr LONG kNoZeroFrequency = -99;
 
-
 bool TakesPart(LONG precheckCode) { return precheckCode >= 0 && precheckCode < kFirstFailingCode; }
 
 }  // namespace
@@ -164,12 +163,14 @@ HRESULT CKro::ReceiveJeita(LONG count, LineFailures& failed) {
   return PutBackDisplayProbe();
 }
 
-// Every block of every probe arrives before any is evaluated, so the instrument is kept busy
-// only for the transfer.
+// Every block of every probe is received before any is evaluated: the transforms never keep the
+// instrument waiting between blocks.
 HRESULT CKro::TransferWaveforms(LONG count, LineFailures& failed) {
   CCommPort& port = Context->Port();
   std::vector<Reply> blocks(static_cast<std::size_t>(count * kWaveformBlocks));
-  const auto block = [&](LONG m, LONG b) -> Reply& { return blocks[static_cast<std::size_t>(m * kWaveformBlocks + b)]; };
+  const auto block = [&](LONG m, LONG b) -> Reply& {
+    return blocks[static_cast<std::size_t>(m * kWaveformBlocks + b)];
+  };
   for (LONG m = 0; m < count; ++m) {
     if (failed[m]) continue;
     LONG number = 0;

@@ -196,6 +196,19 @@ TEST_P(KroJeitaTest, AnErrorReplyToTheMeasurementFailsEveryProbeAndPutsTheDispla
   EXPECT_EQ(DisplayProbe(), "P1");
 }
 
+TEST_P(KroJeitaTest, PuttingTheDisplayProbeBackCanFailTheReceive) {
+  ASSERT_NO_FATAL_FAILURE(StartJeita(kNewerFirmware));
+  sim->fail_probe(1, "ER52");
+  sim->fail_next("DPR", "OK00");
+  sim->fail_next("DPR", "ER10");
+  ASSERT_EQ(kro->StartMeasurement(10), S_OK);
+  EXPECT_EQ(kro->ReceiveMeasurement(10), tintra::KroCodeResult(10));
+  ExpectReported(400, 404);
+  EXPECT_EQ(Sent(), Joined({kPrecheck, {"DPR,3", "FGD,1"}, Transfer(3), {"DPR,1"}}));
+  ExpectLevel(3, LevelAt40Hz());
+  EXPECT_EQ(DisplayProbe(), "P3");
+}
+
 TEST_P(KroJeitaTest, AWaveformThatCannotBeEvaluatedFailsItsProbeOnly) {
   ASSERT_NO_FATAL_FAILURE(StartJeita(kNewerFirmware));
   // No zero-frequency component.
@@ -253,6 +266,12 @@ TEST_P(KroJeitaTest, APrecheckThatFailsStopsTheStartWith404) {
          s.fail_next("MDS", "ER10");
        },
        kPrecheck, 400, 404, 6},
+      {"replacing the display probe refused",
+       [](auto& s) {
+         s.fail_probe(1, "ER52");
+         s.fail_next("DPR", "ER10");
+       },
+       Joined({kPrecheck, {"DPR,3"}}), 400, 404, 8},
   };
   for (const PrecheckFailure& c : cases) {
     SCOPED_TRACE(c.name);

@@ -252,12 +252,23 @@ TEST_P(KroMeasureTest, UnreadableLinesFailTheirProbes) {
 
 TEST_P(KroMeasureTest, APortFailureInEitherHalfIsReportedWithThePortCode) {
   ASSERT_NO_FATAL_FAILURE(StartMeasuring(Probes("13")));
+  if (!Serial()) {
+    // The socket closed by the instrument: the command cannot be sent.
+    sim->disconnect_next("SNF");
+    EXPECT_EQ(kro->put_DisplayDigits(1), E_FAIL);
+    ExpectPortReported();
+    sim->clear_commands();
+    EXPECT_EQ(kro->StartMeasurement(10), E_FAIL);
+    ExpectPortReported();
+    EXPECT_TRUE(Sent().empty());
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring(Probes("13")));
+  }
   // The reply never completes: the link goes away after the command.
   sim->disconnect_next("XYZ");
   EXPECT_EQ(kro->Measure(0), E_FAIL);
   ExpectPortReported();
   // A reply too long for the receive buffer is a receive failure, not a value.
-  ASSERT_NO_FATAL_FAILURE(StartMeasuring(Probes("13")));
+  ASSERT_NO_FATAL_FAILURE(StartMeasuring(Probes("1")));
   ASSERT_NO_FATAL_FAILURE(Mode(2));
   sim->overlong_next("MES", 600);
   if (Serial()) {
@@ -267,7 +278,6 @@ TEST_P(KroMeasureTest, APortFailureInEitherHalfIsReportedWithThePortCode) {
   } else {
     // The USB receive takes the first transfer of the line: no line of it can be read.
     ExpectMeasurementFailed(kro->Measure(0));
-    EXPECT_EQ(Read(3, &IProbe::get_RAD), 99);
     EXPECT_EQ(Read(1, &IProbe::get_RAD), 99);
   }
 }
