@@ -392,10 +392,6 @@ HRESULT CKro::NotAvailable() {
   return Guarded([]() -> HRESULT { return E_NOTIMPL; });
 }
 
-STDMETHODIMP CKro::SetAnalogRange(float, float) { return NotAvailable(); }
 STDMETHODIMP CKro::SetDisplayProbe(LONG) { return NotAvailable(); }
-STDMETHODIMP CKro::SetFMAAnalogRange(float) { return NotAvailable(); }
-STDMETHODIMP CKro::GetAnalogRange(float*, float*) { return NotAvailable(); }
-STDMETHODIMP CKro::GetFMAAnalogRange(float*) { return NotAvailable(); }
 
 }  // namespace tintra

@@ -116,7 +116,10 @@ class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
   STDMETHOD(SetPWROnStatus)() override;
   STDMETHOD(put_CalStandard)(LONG newVal) override;
 
-  // IKro: analog ranges are not available yet: E_NOTIMPL.
+  // IKro: analog ranges (kro_range.cpp). Each asks for the display mode, switches to one that
+  // addresses its kind of range when needed and switches back; the display mode kept in the
+  // settings never changes. A port failure of the mode query (and of the get members' range
+  // query) is returned as the port's own code, without a report.
   STDMETHOD(SetAnalogRange)(float Range1Val, float Range2Val) override;
   STDMETHOD(SetFMAAnalogRange)(float RangeVal) override;
   STDMETHOD(GetAnalogRange)(float* Range1Val, float* Range2Val) override;
@@ -151,6 +154,11 @@ class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
   HRESULT NotAvailable();
   // The number of the probe DisplayProbeText names; 0 when that is no connected probe.
   LONG DisplayProbeNumber() const;
+  // The analog-range members' mode query, mode switch and range query (kro_range.cpp).
+  LONG QueryDisplayMode(LONG assumed, LONG& mode);
+  template <class Body>
+  HRESULT InRangeMode(bool fma, Body&& body);
+  LONG QueryRanges(LONG byteCount, float* first, float* second);
 
   // The measuring cycle (kro_measure.cpp; the JEITA flicker mode in kro_jeita.cpp).
   using LineFailures = std::array<bool, kProbeCount>;
