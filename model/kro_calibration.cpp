@@ -183,11 +183,8 @@ STDMETHODIMP CKro::SetLvxyCalData(LONG ColorVal, float XVal, float YVal, float L
 
     const CommandText command = CommandText(TargetPrefix(ColorVal)).Text(*x).Text(*y).Text(lv);
     Reply reply;
-    const LONG portCode = ExchangeForStatus(Context->Port(), *this, command, kTargetReplyBytes, reply);
-    if (portCode != 0) {
-      ReportError(kCategoryPort, portCode);
-      return E_FAIL;
-    }
+    const HRESULT exchanged = ExchangeReportingPortFailures(Context->Port(), *this, command, kTargetReplyBytes, reply);
+    if (FAILED(exchanged)) return exchanged;
     if (!ReplyIsOk(reply)) {
       const LONG code = reply.Result().Code;
       if (code == kInvalidLvCode) return Fail(ServerDetail::kInvalidLv);

@@ -300,6 +300,13 @@ TEST_P(KroCalibration, TargetRefusalsByTheInstrument) {
   EXPECT_EQ(kro->SetLvxyCalData(3, 0.3127f, 0.329f, 50.0f), tintra::KroCodeResult(10));
   ExpectReported(500, 10);
   EXPECT_EQ(Sent(), (CommandList{"IDP,1"}));
+
+  // A link that is gone is reported as a port failure.
+  sim->disconnect_next("UWT");
+  EXPECT_EQ(kro->SetLvxyCalData(3, 0.3127f, 0.329f, 50.0f), E_FAIL);
+  const test_support::ErrorSeen seen = test_support::TakeErrorInfo();
+  ASSERT_TRUE(seen.present);
+  EXPECT_EQ(seen.description.rfind("Communication Port Error\n", 0), 0u) << seen.description;
 }
 
 TEST_P(KroCalibration, TheDisplayProbeMayBeNamedByItsAliasId) {
