@@ -9,6 +9,7 @@ using link::ExchangePolicy;
 
 constexpr ExchangePolicy kQuiet{ExchangePolicy::PortFailure::Return, ExchangePolicy::ErrorReply::Return};
 constexpr ExchangePolicy kRepliesOnly{ExchangePolicy::PortFailure::Return, ExchangePolicy::ErrorReply::Report};
+constexpr ExchangePolicy kPortFailuresOnly{ExchangePolicy::PortFailure::Report, ExchangePolicy::ErrorReply::Return};
 
 HRESULT ExchangeOneLine(CCommPort& port, ErrorReporter& reporter, std::string_view command, LONG byteCount,
                         Reply& reply) {
@@ -24,6 +25,11 @@ HRESULT ExchangeQuietly(CCommPort& port, ErrorReporter& reporter, std::string_vi
 HRESULT ExchangeReportingReplies(CCommPort& port, ErrorReporter& reporter, std::string_view command,
                                  LONG byteCount, Reply& reply) {
   return link::StandardExchange(port, reporter, command, 1, byteCount, reply, kRepliesOnly).hr;
+}
+
+HRESULT ExchangeReportingPortFailures(CCommPort& port, ErrorReporter& reporter, std::string_view command,
+                                      LONG byteCount, Reply& reply) {
+  return link::StandardExchange(port, reporter, command, 1, byteCount, reply, kPortFailuresOnly).hr;
 }
 
 LONG ExchangeForStatus(CCommPort& port, ErrorReporter& reporter, std::string_view command, LONG byteCount,

@@ -35,6 +35,11 @@ HRESULT ExchangeQuietly(CCommPort& port, ErrorReporter& reporter, std::string_vi
 HRESULT ExchangeReportingReplies(CCommPort& port, ErrorReporter& reporter, std::string_view command,
                                  LONG byteCount, Reply& reply);
 
+// The same exchange where only a port failure is reported (200/port code, E_FAIL); an error reply
+// gives S_OK with its result field left to the caller.
+HRESULT ExchangeReportingPortFailures(CCommPort& port, ErrorReporter& reporter, std::string_view command,
+                                      LONG byteCount, Reply& reply);
+
 // A status query: nothing is reported. Returns the port code of a send or receive failure (a
 // negative number), else 0 with `reply` split and its result field left to the caller.
 LONG ExchangeForStatus(CCommPort& port, ErrorReporter& reporter, std::string_view command, LONG byteCount,

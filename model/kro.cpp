@@ -392,20 +392,6 @@ HRESULT CKro::NotAvailable() {
   return Guarded([]() -> HRESULT { return E_NOTIMPL; });
 }
 
-STDMETHODIMP CKro::CalZero() { return NotAvailable(); }
-STDMETHODIMP CKro::SetAnalyzerCalMode() { return NotAvailable(); }
-STDMETHODIMP CKro::Enter() { return NotAvailable(); }
-STDMETHODIMP CKro::SetAnalogRange(float, float) { return NotAvailable(); }
-STDMETHODIMP CKro::SetPWROnStatus() { return NotAvailable(); }
-STDMETHODIMP CKro::put_CalStandard(LONG) { return NotAvailable(); }
-STDMETHODIMP CKro::ResetAnalyzerCalMode() { return NotAvailable(); }
-STDMETHODIMP CKro::SetLvxyCalMode() { return NotAvailable(); }
-STDMETHODIMP CKro::ResetLvxyCalMode() { return NotAvailable(); }
-STDMETHODIMP CKro::SetAnalyzerCalData(LONG) { return NotAvailable(); }
 STDMETHODIMP CKro::SetDisplayProbe(LONG) { return NotAvailable(); }
-STDMETHODIMP CKro::SetLvxyCalData(LONG, float, float, float) { return NotAvailable(); }
-STDMETHODIMP CKro::SetFMAAnalogRange(float) { return NotAvailable(); }
-STDMETHODIMP CKro::GetAnalogRange(float*, float*) { return NotAvailable(); }
-STDMETHODIMP CKro::GetFMAAnalogRange(float*) { return NotAvailable(); }
 
 }  // namespace tintra

@@ -103,22 +103,30 @@ class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
   // IKro: measurement (kro_measure.cpp). Runs both halves; `newVal` is ignored.
   STDMETHOD(Measure)(LONG newVal) override;
 
-  // IKro: calibration and analog ranges are not available yet: E_NOTIMPL.
+  // IKro: calibration (kro_calibration.cpp). One exchange each, guarded by the display mode and
+  // the calibration modes; the calibration modes and done flags change only on an "OK" reply.
   STDMETHOD(CalZero)() override;
   STDMETHOD(SetAnalyzerCalMode)() override;
-  STDMETHOD(Enter)() override;
-  STDMETHOD(SetAnalogRange)(float Range1Val, float Range2Val) override;
-  STDMETHOD(SetPWROnStatus)() override;
-  STDMETHOD(put_CalStandard)(LONG newVal) override;
   STDMETHOD(ResetAnalyzerCalMode)() override;
+  STDMETHOD(SetAnalyzerCalData)(LONG ColorVal) override;
   STDMETHOD(SetLvxyCalMode)() override;
   STDMETHOD(ResetLvxyCalMode)() override;
-  STDMETHOD(SetAnalyzerCalData)(LONG ColorVal) override;
-  STDMETHOD(SetDisplayProbe)(LONG ProbeNumberVal) override;
   STDMETHOD(SetLvxyCalData)(LONG ColorVal, float XVal, float YVal, float LvVal) override;
+  STDMETHOD(Enter)() override;
+  STDMETHOD(SetPWROnStatus)() override;
+  STDMETHOD(put_CalStandard)(LONG newVal) override;
+
+  // IKro: analog ranges (kro_range.cpp). Each asks for the display mode, switches to one that
+  // addresses its kind of range when needed and switches back; the display mode kept in the
+  // settings never changes. A port failure of the mode query (and of the get members' range
+  // query) is returned as the port's own code, without a report.
+  STDMETHOD(SetAnalogRange)(float Range1Val, float Range2Val) override;
   STDMETHOD(SetFMAAnalogRange)(float RangeVal) override;
   STDMETHOD(GetAnalogRange)(float* Range1Val, float* Range2Val) override;
   STDMETHOD(GetFMAAnalogRange)(float* RangeVal) override;
+
+  // IKro: not available yet: E_NOTIMPL.
+  STDMETHOD(SetDisplayProbe)(LONG ProbeNumberVal) override;
 
   // IKroOption (kro_option.cpp): sends `CommandVal` as it stands and returns the reply line
   // uninterpreted, an error reply included. A text longer than 98 characters, a null text or one
@@ -144,6 +152,13 @@ class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
   HRESULT TakePortMutex(LONG port, ServerDetail taken);
   void ReleasePortMutex();
   HRESULT NotAvailable();
+  // The number of the probe DisplayProbeText names; 0 when that is no connected probe.
+  LONG DisplayProbeNumber() const;
+  // The analog-range members' mode query, mode switch and range query (kro_range.cpp).
+  LONG QueryDisplayMode(LONG assumed, LONG& mode);
+  template <class Body>
+  HRESULT InRangeMode(bool fma, Body&& body);
+  LONG QueryRanges(LONG byteCount, float* first, float* second);
 
   // The measuring cycle (kro_measure.cpp; the JEITA flicker mode in kro_jeita.cpp).
   using LineFailures = std::array<bool, kProbeCount>;

@@ -97,6 +97,8 @@ class CProbe : public AutomationObject<CProbe, IProbe, &IID_IProbe, &CLSID_Probe
   void SetNumber(LONG number) { Number = number; }
   void SetDefaultID(const IdText& id) { DefaultID = id; }
   const IdText& GetDefaultID() const { return DefaultID; }
+  // The type number last received (QueryProbeType), -1 before any.
+  LONG GetTypeNO() const { return TypeNO; }
   // The record whose reference colour the user quantities are derived against.
   void SetReference(std::shared_ptr<const ProbeMemoryStatus> reference) { Reference = std::move(reference); }
   // Makes this probe a copy of `source` for a cloned output probe set: every value, text and
