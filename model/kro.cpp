@@ -386,12 +386,4 @@ HRESULT CKro::Exchange(std::string_view command) {
 
 void CKro::FireExeCalZero() { EventPoint().FireDispatch(1); }
 
-// ---- members of later work ----
-
-HRESULT CKro::NotAvailable() {
-  return Guarded([]() -> HRESULT { return E_NOTIMPL; });
-}
-
-STDMETHODIMP CKro::SetDisplayProbe(LONG) { return NotAvailable(); }
-
 }  // namespace tintra

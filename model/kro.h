@@ -82,6 +82,8 @@ class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
   // send one command and change the copy only when the instrument accepts it.
   STDMETHOD(get_DisplayProbe)(BSTR* DisplayProbeVal) override;
   STDMETHOD(put_DisplayProbe)(BSTR newVal) override;
+  // The display probe by number (1 to 5, a connected probe); it then reads back as "Pn".
+  STDMETHOD(SetDisplayProbe)(LONG ProbeNumberVal) override;
   STDMETHOD(get_SyncMode)(float* SyncModeVal) override;
   STDMETHOD(put_SyncMode)(float newVal) override;
   STDMETHOD(get_DisplayMode)(LONG* DisplayModeVal) override;
@@ -125,9 +127,6 @@ class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
   STDMETHOD(GetAnalogRange)(float* Range1Val, float* Range2Val) override;
   STDMETHOD(GetFMAAnalogRange)(float* RangeVal) override;
 
-  // IKro: not available yet: E_NOTIMPL.
-  STDMETHOD(SetDisplayProbe)(LONG ProbeNumberVal) override;
-
   // IKroOption (kro_option.cpp): sends `CommandVal` as it stands and returns the reply line
   // uninterpreted, an error reply included. A text longer than 98 characters, a null text or one
   // holding a carriage return or line feed is refused with 400/402 before anything is sent.
@@ -151,7 +150,6 @@ class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
   // Creates the port mutex of `port` as its owner; when it exists already, reports `taken`.
   HRESULT TakePortMutex(LONG port, ServerDetail taken);
   void ReleasePortMutex();
-  HRESULT NotAvailable();
   // The number of the probe DisplayProbeText names; 0 when that is no connected probe.
   LONG DisplayProbeNumber() const;
   // The analog-range members' mode query, mode switch and range query (kro_range.cpp).

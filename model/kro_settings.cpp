@@ -166,6 +166,23 @@ STDMETHODIMP CKro::put_DisplayProbe(BSTR newVal) {
   });
 }
 
+// The display probe by number: like put_DisplayProbe, and the status's digit follows, so the
+// display probe reads back as its default ID "Pn" whatever ID it had been chosen by.
+STDMETHODIMP CKro::SetDisplayProbe(LONG ProbeNumberVal) {
+  return Guarded([&]() -> HRESULT {
+    if (!ProbesRef) return Fail(ServerDetail::kNonexistentObject);
+    if (ProbeNumberVal < 1 || ProbeNumberVal > kProbeCount) return Fail(ServerDetail::kInvalidProbeNumber);
+    if (ProbeObjs[ProbeNumberVal - 1] == nullptr) return Fail(ServerDetail::kProbeNotConnected);
+    const HRESULT hr = Exchange(CommandText("DPR").Int(ProbeNumberVal));
+    if (FAILED(hr)) return hr;
+    const std::string digit = std::to_string(ProbeNumberVal);
+    Status.DisplayProbeDigit = digit;
+    DisplayProbeText = IdText(OLESTR("P")) + TextFromAnsi(digit);
+    MemoryObj->SetDisplayProbeDigit(digit);
+    return S_OK;
+  });
+}
+
 STDMETHODIMP CKro::get_CalStandard(LONG* CalStandardVal) {
   return Guarded([&]() -> HRESULT {
     if (CalStandardVal == nullptr) return Fail(ServerDetail::kNullPointer);

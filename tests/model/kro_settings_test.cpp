@@ -164,6 +164,35 @@ TEST_P(KroTest, TheDisplayProbeIsFoundByDefaultOrCurrentId) {
   EXPECT_EQ(sent[sent.size() - 2], "DPR,3");
 }
 
+TEST_P(KroTest, TheDisplayProbeByNumberReadsBackAsItsDefaultId) {
+  const LONG port = StartSim();
+  ASSERT_EQ(Connect(port), S_OK);
+  tintra::ComPtr<IProbes> probes;
+  ASSERT_EQ(kro->get_Probes(&probes), S_OK);
+  ASSERT_EQ(probes->SetProbeID(3, OwnedBstr(u"LEFT")), S_OK);
+  ASSERT_EQ(kro->put_DisplayProbe(OwnedBstr(u"LEFT")), S_OK);
+  sim->clear_commands();
+  ASSERT_EQ(kro->SetDisplayProbe(3), S_OK);
+  BSTR text = nullptr;
+  ASSERT_EQ(kro->get_DisplayProbe(&text), S_OK);
+  EXPECT_EQ(TextOfBstr(text), "P3");
+  EXPECT_EQ(kro->CurrentStatus().DisplayProbeDigit, "3");
+  EXPECT_EQ(Sent(), (CommandList{"DPR,3"}));
+
+  struct Refusal { LONG number; LONG detail; };
+  for (const Refusal r : {Refusal{0, 421}, Refusal{6, 421}, Refusal{2, 412}}) {
+    SCOPED_TRACE(r.number);
+    sim->clear_commands();
+    EXPECT_TRUE(FAILED(kro->SetDisplayProbe(r.number)));
+    ExpectReported(400, r.detail);
+    EXPECT_TRUE(Sent().empty());
+  }
+  sim->fail_next("DPR", "ER10");
+  EXPECT_TRUE(FAILED(kro->SetDisplayProbe(1)));
+  EXPECT_EQ(kro->CurrentStatus().DisplayProbeDigit, "3");
+  EXPECT_EQ(sim->state().display_probe, 3);
+}
+
 TEST_P(KroTest, TheIdIsUniqueAmongInstrumentsAndNoDefault) {
   const LONG port = StartSim();
   ASSERT_EQ(Connect(port), S_OK);
