@@ -11,27 +11,11 @@
 #include <vector>
 
 #include "model/kro.h"
+#include "runtime_folder.h"
 #include "model/server_flags.h"
 #include "wired_memory.h"
 
-class RuntimeFolder {
- public:
-  RuntimeFolder() {
-    char pattern[] = "/tmp/tintra-kro-test-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) folder_ = pattern;
-    ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-  }
-  ~RuntimeFolder() {
-    ::unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  RuntimeFolder(const RuntimeFolder&) = delete;
-  RuntimeFolder& operator=(const RuntimeFolder&) = delete;
-
- private:
-  std::string folder_;
-};
+using test_support::RuntimeFolder;
 
 // Where the simulator's link is mapped, and the port number that reaches it.
 struct SimPort {

@@ -21,6 +21,7 @@
 #include "model/probes.h"
 #include "object/com_object.h"
 #include "object/com_ptr.h"
+#include "owned_text.h"
 #include "test_text.h"
 
 namespace model_test {
@@ -61,25 +62,8 @@ inline void BuildInstrumentProbes(std::shared_ptr<tintra::InstrumentContext> con
   }
 }
 
-// A BSTR for the length of one expression.
-class Bstr {
- public:
-  explicit Bstr(const OLECHAR* text) : text_(text != nullptr ? SysAllocString(text) : nullptr) {}
-  ~Bstr() { SysFreeString(text_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  operator BSTR() const { return text_; }
-
- private:
-  BSTR text_;
-};
-
-// The text of a BSTR out-parameter, freed.
-inline std::string TakeText(BSTR text) {
-  const std::string narrow = test_support::Narrow(text);
-  SysFreeString(text);
-  return narrow;
-}
+using test_support::Bstr;
+using test_support::TakeText;
 
 inline std::string IdOf(IProbe* probe) {
   BSTR id = nullptr;

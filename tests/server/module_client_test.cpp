@@ -321,18 +321,18 @@ void LeaveEarlierDescription(ITintra* tintra) {
   ASSERT_EQ(tintra->get_Kros(&kros), static_cast<HRESULT>(0x80040191));
 }
 
-// Configuration is not available yet: its refusal carries no description, and in particular not
-// the one an earlier failure left behind.
-TEST_F(Module, UnavailableConfigurationLeavesNoEarlierDescription) {
+// A refused configuration leaves its own description, never the one an earlier failure left
+// behind. (No device is mapped here: the automatic connection finds no USB unit 0.)
+TEST_F(Module, RefusedConfigurationReplacesAnEarlierDescription) {
   ITintra* tintra = CreateByProgId();
   ASSERT_NE(tintra, nullptr);
   BSTR connect = SysAllocString(OLESTR("1"));
   LeaveEarlierDescription(tintra);
-  EXPECT_EQ(tintra->SetConfiguration(1, connect, 0, 38400), E_NOTIMPL);
-  EXPECT_FALSE(TakeErrorInfo().present);
+  EXPECT_EQ(tintra->SetConfiguration(6, connect, 0, 38400), static_cast<HRESULT>(0x80040197));
+  EXPECT_EQ(TakeErrorInfo().description, "SDK Command Error\n--invalid KRO number\n--check value");
   LeaveEarlierDescription(tintra);
-  EXPECT_EQ(tintra->AutoConnect(), E_NOTIMPL);
-  EXPECT_FALSE(TakeErrorInfo().present);
+  EXPECT_EQ(tintra->AutoConnect(), static_cast<HRESULT>(0x8004012B));
+  EXPECT_EQ(TakeErrorInfo().description, "Communication Port Error\n99");
   SysFreeString(connect);
   tintra->Release();
 }
@@ -406,7 +406,7 @@ TEST_F(LateBinding, FailingPropertyGetArrivesAsExceptionWithDescription) {
   VariantClear(&result);
 }
 
-TEST_F(LateBinding, UnavailableConfigurationArrivesWithoutAnEarlierDescription) {
+TEST_F(LateBinding, RefusedConfigurationArrivesWithItsOwnDescription) {
   BSTR connect = SysAllocString(OLESTR("1"));
   VARIANT arguments[3];  // in reverse order: PortVal, ConnecStringVal, KroNumberVal
   for (VARIANT& argument : arguments) VariantInit(&argument);
@@ -415,14 +415,20 @@ TEST_F(LateBinding, UnavailableConfigurationArrivesWithoutAnEarlierDescription) 
   arguments[1].vt = VT_BSTR;
   arguments[1].bstrVal = connect;
   arguments[2].vt = VT_I4;
-  arguments[2].lVal = 1;
+  arguments[2].lVal = 0;
   const struct {
     const char* member;
     DISPID id;
     DISPPARAMS params;
+    HRESULT scode;
+    const char* description;
+    const char* source;
   } calls[] = {
-      {"SetConfiguration", 3, {arguments, nullptr, 3, 0}},
-      {"AutoConnect", 4, {nullptr, nullptr, 0, 0}},
+      {"SetConfiguration", 3, {arguments, nullptr, 3, 0}, static_cast<HRESULT>(0x80040197),
+       "SDK Command Error\n--invalid KRO number\n--check value", "TintraSrvr.Tintra.1"},
+      // The instrument's report: its class is not registered, so it names no source.
+      {"AutoConnect", 4, {nullptr, nullptr, 0, 0}, static_cast<HRESULT>(0x8004012B), "Communication Port Error\n99",
+       ""},
   };
   for (auto call : calls) {
     SCOPED_TRACE(call.member);
@@ -434,9 +440,9 @@ TEST_F(LateBinding, UnavailableConfigurationArrivesWithoutAnEarlierDescription) 
     EXPECT_EQ(dispatch_->Invoke(call.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &call.params, &result,
                                 &exception, &arg_error),
               DISP_E_EXCEPTION);
-    EXPECT_EQ(exception.scode, E_NOTIMPL);
-    EXPECT_EQ(Narrow(exception.bstrDescription), "");
-    EXPECT_EQ(Narrow(exception.bstrSource), "");
+    EXPECT_EQ(exception.scode, call.scode);
+    EXPECT_EQ(Narrow(exception.bstrDescription), call.description);
+    EXPECT_EQ(Narrow(exception.bstrSource), call.source);
     SysFreeString(exception.bstrDescription);
     SysFreeString(exception.bstrSource);
     SysFreeString(exception.bstrHelpFile);
