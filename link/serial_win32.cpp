@@ -43,14 +43,17 @@ class CommLine final : public Line {
   ~CommLine() override { CloseHandle(handle_); }
 
   bool SetTimeouts(DWORD readWaitMs, DWORD writeLimitMs) {
-    // MAXDWORD/MAXDWORD/constant: return at once with what is there, else wait for the first byte
-    // up to the constant; MAXDWORD/0/0: return at once.
+    // MAXDWORD/0/0: return at once with what is there. Otherwise wait up to the constant, and
+    // return once the bytes have stopped coming for a millisecond: the caller reads on until its
+    // line is complete. (Wine waits out the whole constant for MAXDWORD/MAXDWORD/constant even
+    // when bytes have come.)
     COMMTIMEOUTS t{};
-    t.ReadIntervalTimeout = MAXDWORD;
-    t.ReadTotalTimeoutMultiplier = readWaitMs == 0 ? 0 : MAXDWORD;
+    t.ReadIntervalTimeout = readWaitMs == 0 ? MAXDWORD : 1;
+    t.ReadTotalTimeoutMultiplier = 0;
     t.ReadTotalTimeoutConstant = readWaitMs;
     t.WriteTotalTimeoutConstant = writeLimitMs;
-    if (set_ && t.ReadTotalTimeoutConstant == current_.ReadTotalTimeoutConstant &&
+    if (set_ && t.ReadIntervalTimeout == current_.ReadIntervalTimeout &&
+        t.ReadTotalTimeoutConstant == current_.ReadTotalTimeoutConstant &&
         t.WriteTotalTimeoutConstant == current_.WriteTotalTimeoutConstant) {
       return true;
     }
