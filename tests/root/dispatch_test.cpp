@@ -113,6 +113,50 @@ TEST_P(LateBound, FailuresArriveAsExceptionsWithTheServersDescription) {
   EXPECT_EQ(receive.Description(), "SDK Command Error\n--cannot execute now\n--check context");
 }
 
+TEST_P(LateBound, MeasuresThroughTheCollectionAndReportsAnInstrumentsFailure) {
+  krosim::Simulator* sims[3] = {};
+  for (LONG number : {1, 2}) sims[number] = &StartSim(link(), PortOf(number), InstrumentConfig(number));
+  ComPtr<IDispatch> tintra = RootDispatch();
+  for (LONG number : {1, 2}) {
+    DispatchCall call(tintra.Get(), OLESTR("SetConfiguration"), DISPATCH_METHOD,
+                      {Variant::Long(number), Variant::Text(OLESTR("1")), Variant::Long(PortOf(number))});
+    ASSERT_EQ(call.hr, S_OK) << call.Explain();
+  }
+  DispatchCall kros(tintra.Get(), OLESTR("Kros"), DISPATCH_PROPERTYGET, {});
+  ASSERT_EQ(kros.hr, S_OK);
+  IDispatch* collection = kros.result.pdispVal;
+
+  // Probe 1's Lv of the instrument at `position`, the way a script reads kros(i).Probes(1).Lv.
+  auto lv = [&](LONG position) {
+    DispatchCall item(collection, kDefaultMember, DISPATCH_PROPERTYGET, {Variant::Long(position)});
+    if (item.result.vt != VT_DISPATCH) return -999.0f;
+    DispatchCall probes(item.result.pdispVal, OLESTR("Probes"), DISPATCH_PROPERTYGET, {});
+    if (probes.result.vt != VT_DISPATCH) return -999.0f;
+    DispatchCall probe(probes.result.pdispVal, kDefaultMember, DISPATCH_PROPERTYGET, {Variant::Long(1)});
+    if (probe.result.vt != VT_DISPATCH) return -999.0f;
+    DispatchCall value(probe.result.pdispVal, OLESTR("Lv"), DISPATCH_PROPERTYGET, {});
+    EXPECT_EQ(value.hr, S_OK) << value.Explain();
+    EXPECT_EQ(value.result.vt, VT_R4);
+    return value.result.fltVal;
+  };
+
+  DispatchCall send(collection, OLESTR("SendMsr"), DISPATCH_METHOD, {});
+  ASSERT_EQ(send.hr, S_OK) << send.Explain();
+  DispatchCall receive(collection, OLESTR("ReceiveMsr"), DISPATCH_METHOD, {});
+  ASSERT_EQ(receive.hr, S_OK) << receive.Explain();
+  EXPECT_NEAR(lv(1), 200.0, 0.5) << "position 1 is instrument 2";
+  EXPECT_NEAR(lv(2), 100.0, 0.5);
+
+  sims[2]->fail_probe(1, "ER22");
+  DispatchCall send_again(collection, OLESTR("SendMsr"), DISPATCH_METHOD, {});
+  ASSERT_EQ(send_again.hr, S_OK) << send_again.Explain();
+  DispatchCall failed(collection, OLESTR("ReceiveMsr"), DISPATCH_METHOD, {});
+  EXPECT_EQ(failed.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(failed.exception.scode, static_cast<HRESULT>(0x800401AA));
+  EXPECT_EQ(failed.Description(), "SDK Command Error\n--measurement fail\n--check probe/display_setting");
+  EXPECT_NEAR(lv(2), 100.0, 0.5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, LateBound, ::testing::Values(Link::Serial, Link::Usb), LinkName);
 
 }  // namespace
