@@ -15,21 +15,4 @@ bool IsDefaultProbeID(const IdText& id) {
   return false;
 }
 
-IdText CProbeAliasID::GetID(LONG number) const {
-  if (number < 1 || number > kProbeCount) return {};
-  return ids_[number - 1];
-}
-
-void CProbeAliasID::SetID(LONG number, const IdText& id) {
-  if (number < 1 || number > kProbeCount) return;
-  ids_[number - 1] = id;
-}
-
-LONG CProbeAliasID::FindID(const IdText& id) const {
-  for (LONG index = 0; index < kProbeCount; ++index) {
-    if (IdsEqual(ids_[index], id)) return index;
-  }
-  return -1;
-}
-
 }  // namespace tintra
