@@ -57,7 +57,10 @@ TEST_F(ProgramsTest, EachProgramShowsItsHelpAndItsVersion) {
     std::vector<std::string> helpMentions;
   };
   const Case cases[] = {
-      {TINTRA_KRO, "kro", "usage: kro [info]", {"info", "--help", "--version", "tintra-regsvr MODULE"}},
+      {TINTRA_KRO,
+       "kro",
+       "usage: kro [OPTIONS] [SUBCOMMAND]",
+       {"measure", "flicker", "devices", "--help", "--version", "tintra-regsvr MODULE", "Exit status"}},
       {TINTRA_KRO_SIM, "kro-sim", "Usage: kro-sim [OPTIONS]", {"--serial", "--usb", "--firmware", "--version"}},
       {TINTRA_REGSVR, "tintra-regsvr", "usage: tintra-regsvr", {"/u", "/s", "--help", "--version"}},
   };
@@ -111,7 +114,7 @@ TEST_F(ProgramsTest, KroNamesTheRegistryItReadWhenTheClassIsNotRegistered) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     const Outcome run = Start({TINTRA_KRO, "info"}, c.environment);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("TintraSrvr.Tintra is not registered (0x800401F3) in the registry file " + c.file +
                            " " + c.source),
@@ -122,14 +125,18 @@ TEST_F(ProgramsTest, KroNamesTheRegistryItReadWhenTheClassIsNotRegistered) {
   }
 }
 
-// Registered, the class found; its class key gone, the same advice; unregistered, again.
+// Registered, the class found and created (the instrument is then missing: an instrument
+// failure); its class key gone, the same advice; unregistered, again.
 TEST_F(ProgramsTest, KroThroughRegistrationAndUnregistration) {
   const std::string registry = folder_ + "/registry";
-  const Environment environment{{"TINTRA_REGISTRY", registry}};
+  const std::string devices = folder_ + "/devices";  // empty: USB unit 0 is absent
+  fs::create_directory(devices);
+  const Environment environment{{"TINTRA_REGISTRY", registry}, {"TINTRA_DEVICES", devices}};
   ASSERT_EQ(Start({TINTRA_REGSVR, "/s", TINTRA_SERVER_MODULE}, environment).exitCode, 0);
-  Outcome run = Start({TINTRA_KRO}, environment);
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("created Tintra"), std::string::npos) << run.out;
+  Outcome run = Start({TINTRA_KRO, "info"}, environment);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("kro: AutoConnect"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("not registered"), std::string::npos) << run.err;
 
   // The ProgID still leads to a class whose key is gone.
   ::setenv("TINTRA_REGISTRY", registry.c_str(), 1);
@@ -137,15 +144,15 @@ TEST_F(ProgramsTest, KroThroughRegistrationAndUnregistration) {
   ASSERT_GT(StringFromGUID2(CLSID_Tintra, clsid, 40), 0);
   EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::u16string(u"CLSID\\") + clsid).c_str()), ERROR_SUCCESS);
   ::unsetenv("TINTRA_REGISTRY");
-  run = Start({TINTRA_KRO}, environment);
-  EXPECT_EQ(run.exitCode, 1);
+  run = Start({TINTRA_KRO, "info"}, environment);
+  EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.err.find("TintraSrvr.Tintra is not registered (0x80040154) in the registry file " + registry),
             std::string::npos)
       << run.err;
 
   ASSERT_EQ(Start({TINTRA_REGSVR, "/u", "/s", TINTRA_SERVER_MODULE}, environment).exitCode, 0);
-  run = Start({TINTRA_KRO}, environment);
-  EXPECT_EQ(run.exitCode, 1);
+  run = Start({TINTRA_KRO, "info"}, environment);
+  EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.err.find("TintraSrvr.Tintra is not registered (0x800401F3) in the registry file " + registry),
             std::string::npos)
       << run.err;
@@ -160,8 +167,8 @@ TEST_F(ProgramsTest, KroNamesTheModulePathThatCouldNotBeLoaded) {
   ASSERT_EQ(Start({TINTRA_REGSVR, "/s", module}, environment).exitCode, 0);
   fs::remove(module);
 
-  const Outcome run = Start({TINTRA_KRO}, environment);
-  EXPECT_EQ(run.exitCode, 1);
+  const Outcome run = Start({TINTRA_KRO, "info"}, environment);
+  EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.err.find(module), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
 }

@@ -7,11 +7,20 @@ namespace kro {
 
 std::string ToConsole(const OLECHAR* text) {
   if (text == nullptr || *text == 0) return std::string();
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return std::string();
   std::vector<char> buffer(static_cast<std::size_t>(bytes));
-  WideCharToMultiByte(CP_ACP, 0, text, -1, buffer.data(), bytes, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer.data(), bytes, nullptr, nullptr);
   return std::string(buffer.data());
+}
+
+WideText FromConsole(const std::string& text) {
+  if (text.empty()) return WideText();
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) return WideText();
+  WideText wide(static_cast<std::size_t>(length), 0);
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
 }
 
 std::string GuidString(REFGUID guid) {

@@ -1,5 +1,5 @@
-// Text helpers of the command-line client: automation text to the console's 8-bit text, and the
-// error information of the last failed call.
+// Text helpers of the command-line client: automation text to and from the console's UTF-8, and
+// the error information of the last failed call.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +9,11 @@
 
 namespace kro {
 
+using WideText = std::basic_string<OLECHAR>;
+
+// The console, the files and JSON take UTF-8; instrument texts reach us as automation text.
 std::string ToConsole(const OLECHAR* text);
+WideText FromConsole(const std::string& text);
 std::string GuidString(REFGUID guid);
 std::string HresultString(HRESULT hr);
 
