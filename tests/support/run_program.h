@@ -28,8 +28,9 @@ inline std::string ReadWholeFile(const std::string &path) {
 
 // arguments[0] is the program's path. Standard output and error go through files in `folder`
 // (so neither can fill up and stall the program); `envp` defaults to the test's environment.
+// With `input`, standard input reads that text (through a file in `folder`, then its end).
 inline ProgramRun RunProgram(std::vector<std::string> arguments, const std::string &folder,
-                             char *const *envp = environ) {
+                             char *const *envp = environ, const std::string *input = nullptr) {
   std::vector<char *> argv;
   for (auto &argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -39,6 +40,11 @@ inline ProgramRun RunProgram(std::vector<std::string> arguments, const std::stri
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string inFile = folder + "/in.txt";
+  if (input != nullptr) {
+    std::ofstream(inFile, std::ios::binary) << *input;
+    posix_spawn_file_actions_addopen(&actions, 0, inFile.c_str(), O_RDONLY, 0);
+  }
   pid_t pid = 0;
   ProgramRun run;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);

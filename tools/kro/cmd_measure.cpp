@@ -1,5 +1,6 @@
 // kro measure: measures with every connected probe, once or at an interval, and writes one row
 // per probe and measurement as soon as it is measured.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -26,8 +27,13 @@ struct MeasureOptions {
   std::string format;
 };
 
-std::vector<Column> ColumnsOf(const DisplayMode& mode) {
-  std::vector<Column> columns = {{"time", "time"}, {"instrument", "instrument"}, {"probe", "probe"}};
+// The table's text columns are as wide as the longest ID they will hold.
+std::vector<Column> ColumnsOf(const DisplayMode& mode, const std::string& instrument,
+                              const std::vector<std::string>& probes) {
+  std::size_t probeWidth = 0;
+  for (const std::string& probe : probes) probeWidth = std::max(probeWidth, probe.size());
+  std::vector<Column> columns = {{"time", "time"}, {"instrument", "instrument", -1, instrument.size()},
+                                 {"probe", "probe", -1, probeWidth}};
   for (const QuantityInfo& quantity : mode.quantities) columns.push_back({quantity.key, quantity.label, quantity.decimals});
   if (mode.luminance) columns.push_back({"unit", "unit"});
   columns.push_back({"code", "code"});
@@ -47,7 +53,7 @@ int Measure(const MeasureOptions& options) {
   std::vector<std::string> probeIds;
   for (const Ref<IProbe>& probe : probes) probeIds.push_back(ReadText(probe.get(), &IProbe::get_ID, "Probe.ID"));
 
-  std::unique_ptr<RowWriter> writer = MakeRowWriter(ChosenFormat(options.format), ColumnsOf(mode), stdout);
+  std::unique_ptr<RowWriter> writer = MakeRowWriter(ChosenFormat(options.format), ColumnsOf(mode, instrument.id, probeIds), stdout);
   CatchInterrupt();
   Progress progress;
   const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(

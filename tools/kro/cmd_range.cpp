@@ -22,17 +22,20 @@ std::string RangeText(float range) {
 }
 
 // The get members leave their results as passed when the instrument refuses the query: NaN shows it.
-int Get(const RangeOptions& options) {
-  Instrument instrument = Connect(options.connection);
+void PrintRanges(const Instrument& instrument, bool fma) {
   float first = std::numeric_limits<float>::quiet_NaN();
   float second = first;
-  if (options.fma) {
+  if (fma) {
     Check(instrument.kro->GetFMAAnalogRange(&first), "GetFMAAnalogRange");
     std::printf("%s FMA range %s\n", instrument.id.c_str(), RangeText(first).c_str());
   } else {
     Check(instrument.kro->GetAnalogRange(&first, &second), "GetAnalogRange");
     std::printf("%s range 1 %s, range 2 %s\n", instrument.id.c_str(), RangeText(first).c_str(), RangeText(second).c_str());
   }
+}
+
+int Get(const RangeOptions& options) {
+  PrintRanges(Connect(options.connection), options.fma);
   return kSuccess;
 }
 
@@ -47,7 +50,8 @@ int Set(const RangeOptions& options) {
     Check(instrument.kro->SetAnalogRange(options.ranges[0], options.ranges[1]),
           "SetAnalogRange(" + FixedText(options.ranges[0], 1) + ", " + FixedText(options.ranges[1], 1) + ")");
   }
-  return Get(options);
+  PrintRanges(instrument, options.fma);  // what the instrument holds now
+  return kSuccess;
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ void TryUnixSocket(const std::string& path, DeviceLine& line) {
     line.usable = true;
     line.verdict = "accepts connections";
   } else {
-    line.verdict = errno == ECONNREFUSED ? "nobody serves it (connection refused)" : OpenFailureWords(errno, path);
+    line.verdict = errno == ECONNREFUSED ? "nobody serves it (connection refused)"
+                   : errno == ENOENT   ? "missing: nothing is there"
+                                       : OpenFailureWords(errno, path);
   }
   ::close(fd);
 }

@@ -30,7 +30,7 @@ std::optional<PortName> ParsePortName(const std::string& text) {
     digits = lower.substr(3);
   }
   const std::optional<int> number = WholeNumber(digits);
-  if (!number) return std::nullopt;
+  if (!number || *number < 0) return std::nullopt;
   switch (kind) {
     case PortName::Kind::Usb:
       if (*number > 4) return std::nullopt;

@@ -38,7 +38,10 @@ class TableWriter : public RowWriter {
       for (std::size_t i = 0; i < columns_.size(); ++i) {
         const std::size_t cellWidth = i < cells.size() ? CellText(cells[i], columns_[i].decimals).size() : 0;
         const bool text = i >= cells.size() || std::holds_alternative<std::string>(cells[i]);
-        widths_.push_back(std::max({columns_[i].label.size(), cellWidth, text ? std::size_t{0} : std::size_t{kNumberWidth}}));
+        // A real number gets room to grow (the first row may show a small value); codes do not.
+        const bool real = i < cells.size() && std::holds_alternative<float>(cells[i]);
+        widths_.push_back(std::max({columns_[i].label.size(), cellWidth, columns_[i].width,
+                                    real ? std::size_t{kNumberWidth} : std::size_t{0}}));
         leftAligned_.push_back(text);
         labels.emplace_back(columns_[i].label);
       }

@@ -23,6 +23,7 @@ struct Column {
   std::string key;    // CSV header and JSON key
   std::string label;  // table header
   int decimals = -1;  // table: digits after the point; -1 the shortest text that reads back
+  std::size_t width = 0;  // table: at least this wide (the longest text the column will hold)
 };
 
 // Empty: no valid value (the instrument's marker for "not measured").
