@@ -105,10 +105,13 @@ void AddMeasureCommand(CLI::App& app, Runner& chosen) {
       ->check(CLI::Validator(
           [](std::string& text) { return ParseDisplayMode(text) ? std::string() : "not a display mode: " + text; },
           "MODE"));
+  const CLI::Validator notNegative(
+      [](std::string& text) { return !text.empty() && text[0] == '-' ? "must not be negative: " + text : std::string(); },
+      "NOT NEGATIVE");
   command->add_option("-n,--count", options->count, "number of measurements, 0 until Ctrl-C (default 1)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(notNegative);
   command->add_option("-i,--interval", options->interval, "seconds from the start of one measurement to the next")
-      ->check(CLI::NonNegativeNumber);
+      ->check(notNegative);
   AddFormatOption(*command, options->format);
   command->footer(
       "Each row: an ISO-8601 time stamp (UTC), instrument, probe, the values of the display mode, the\n"
