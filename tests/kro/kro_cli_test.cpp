@@ -405,6 +405,28 @@ TEST_F(KroCliTest, AnalogRanges) {
   EXPECT_EQ(run.out, "KRO1 FMA range 20.0\n");
 }
 
+// Every command documents itself with an example; the help goes to standard output with status 0.
+TEST_F(KroCliTest, EveryCommandsHelpHasAnExample) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"measure"},      {"flicker"},       {"info"},          {"set"},           {"channel"},
+      {"channel", "show"}, {"channel", "list"}, {"channel", "select"}, {"channel", "rename"}, {"zero"},
+      {"cal"},          {"cal", "zero"},   {"cal", "analyzer"}, {"cal", "lvxy"}, {"cal", "standard"},
+      {"caldata"},      {"caldata", "save"}, {"caldata", "load"}, {"caldata", "check"}, {"range"},
+      {"range", "get"}, {"range", "set"},  {"raw"},           {"devices"}};
+  for (std::vector<std::string> command : commands) {
+    std::string name;
+    for (const std::string& word : command) name += word + " ";
+    SCOPED_TRACE(name);
+    command.push_back("--help");
+    const ProgramRun run = Kro(command);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("usage: kro " + name), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nExample"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n  kro " + command[0]), std::string::npos) << run.out;
+  }
+  EXPECT_TRUE(sim_->commands().empty());
+}
+
 // A usage error sends nothing and says what was wrong; status 2.
 TEST_F(KroCliTest, AUsageErrorSendsNothing) {
   for (const std::vector<std::string>& arguments :

@@ -59,7 +59,7 @@ int CheckFile(const CaldataOptions& options) {
 }
 
 void AddFileCommand(CLI::App& group, Runner& chosen, const char* name, const char* description,
-                    int (*work)(const CaldataOptions&)) {
+                    const char* example, int (*work)(const CaldataOptions&)) {
   auto options = std::make_shared<CaldataOptions>();
   CLI::App* command = group.add_subcommand(name, description);
   AddConnectionOptions(*command, options->connection);
@@ -67,6 +67,7 @@ void AddFileCommand(CLI::App& group, Runner& chosen, const char* name, const cha
   command->add_option("-P,--probe", options->probe, "probe number, 1 to 5 (default 1)")->check(CLI::Range(1, 5));
   command->add_option("-c,--channel", options->channel, "select this memory channel first (0 to 99)")
       ->check(CLI::Range(0, 99));
+  command->footer(Examples({example}));
   WhenChosen(command, chosen, options, work);
 }
 
@@ -80,9 +81,12 @@ void AddCaldataCommand(CLI::App& app, Runner& chosen) {
       "characters and nothing else; check tells whether a file holds what the instrument holds." +
       Examples({"kro caldata save p1-ch3.cal --channel 3 --probe 1", "kro caldata load p1-ch3.cal --channel 5",
                 "kro caldata check p1-ch3.cal --channel 3"}));
-  AddFileCommand(*group, chosen, "save", "copy the calibration data to a file", &Save);
-  AddFileCommand(*group, chosen, "load", "copy a file's calibration data into the instrument", &Load);
-  AddFileCommand(*group, chosen, "check", "compare a file with the instrument's calibration data", &CheckFile);
+  AddFileCommand(*group, chosen, "save", "copy the calibration data to a file",
+                 "kro caldata save p1-ch3.cal --channel 3 --probe 1", &Save);
+  AddFileCommand(*group, chosen, "load", "copy a file's calibration data into the instrument",
+                 "kro caldata load p1-ch3.cal --channel 5 --probe 1", &Load);
+  AddFileCommand(*group, chosen, "check", "compare a file with the instrument's calibration data",
+                 "kro caldata check p1-ch3.cal --channel 3", &CheckFile);
 }
 
 }  // namespace kro

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "interrupt.h"
 #include "probe_access.h"
 #include "setting_names.h"
 
@@ -55,7 +56,7 @@ bool WaitForPrimary(const char* primary, bool noWait) {
   std::fprintf(stderr, "Show %s on the display, then press Enter (q and Enter abandons): ", primary);
   std::fflush(stderr);
   std::string answer;
-  if (!std::getline(std::cin, answer)) {
+  if (!std::getline(std::cin, answer) || Interrupted()) {
     std::fputc('\n', stderr);
     return false;
   }
@@ -67,6 +68,7 @@ bool WaitForPrimary(const char* primary, bool noWait) {
 template <class Steps>
 int Calibrate(IKro* kro, HRESULT (STDMETHODCALLTYPE IKro::*reset)(), const char* resetName, Steps steps) {
   bool completed = false;
+  CatchInterrupt(true);  // Ctrl-C at a prompt abandons the calibration like q
   try {
     completed = steps();
     if (completed) Check(kro->Enter(), "Enter");
@@ -170,6 +172,7 @@ void AddCalibrationCommands(CLI::App& app, Runner& chosen) {
   auto calZero = std::make_shared<ZeroOptions>();
   CLI::App* calZeroCommand = group->add_subcommand("zero", "zero calibration (the probes covered)");
   AddConnectionOptions(*calZeroCommand, calZero->connection);
+  calZeroCommand->footer(Examples({"kro cal zero --port usb0 --probes 12"}));
   WhenChosen(calZeroCommand, chosen, calZero, &Zero);
 
   auto analyzer = std::make_shared<AnalyzerOptions>();
@@ -178,7 +181,10 @@ void AddCalibrationCommands(CLI::App& app, Runner& chosen) {
   analyzerCommand->add_option("-m,--mode", analyzer->mode, "analyzer mode to calibrate in: analyzer, analyzer-g, analyzer-r")
       ->check(CLI::IsMember({"analyzer", "analyzer-g", "analyzer-r"}));
   analyzerCommand->add_flag("--no-wait", analyzer->noWait, "do not wait for Enter (a pattern generator shows each primary)");
-  analyzerCommand->footer(Examples({"kro cal analyzer --port usb0"}));
+  analyzerCommand->footer(
+      "Each primary is shown in turn; Enter measures it, q (or Ctrl-C, or the end of the input) abandons\n"
+      "the calibration and leaves the calibration mode." +
+      Examples({"kro cal analyzer --port usb0", "kro cal analyzer --mode analyzer-g --no-wait"}));
   WhenChosen(analyzerCommand, chosen, analyzer, &Analyzer);
 
   auto lvxy = std::make_shared<LvxyOptions>();
@@ -207,6 +213,7 @@ void AddCalibrationCommands(CLI::App& app, Runner& chosen) {
             return ValueOfName(CalStandardNames(), text) ? std::string() : "not a standard: " + text + " (6500k, 9300k)";
           },
           "STANDARD"));
+  standardCommand->footer(Examples({"kro cal standard", "kro cal standard 9300k"}));
   WhenChosen(standardCommand, chosen, standard, &Standard);
 }
 

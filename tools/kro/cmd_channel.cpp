@@ -99,19 +99,22 @@ void AddChannelCommand(CLI::App& app, Runner& chosen) {
   auto show = std::make_shared<ChannelOptions>();
   CLI::App* showCommand = group->add_subcommand("show", "show the current channel and its ID");
   AddConnectionOptions(*showCommand, show->connection);
+  showCommand->footer(Examples({"kro channel show --port usb0"}));
   WhenChosen(showCommand, chosen, show, &Show);
 
   auto list = std::make_shared<ChannelOptions>();
   CLI::App* listCommand = group->add_subcommand("list", "list the channels that have an ID (* the current one)");
   AddConnectionOptions(*listCommand, list->connection);
   listCommand->add_flag("-a,--all", list->all, "list all 100 channels");
-  listCommand->footer("Each channel is selected in turn to read its ID; the current one is selected again at the end.");
+  listCommand->footer("Each channel is selected in turn to read its ID; the current one is selected again at the end." +
+                      Examples({"kro channel list", "kro channel list --all"}));
   WhenChosen(listCommand, chosen, list, &List);
 
   auto select = std::make_shared<ChannelOptions>();
   CLI::App* selectCommand = group->add_subcommand("select", "select a channel by its number (0 to 99) or its ID");
   AddConnectionOptions(*selectCommand, select->connection);
   selectCommand->add_option("channel", select->channel, "channel number or ID")->required();
+  selectCommand->footer(Examples({"kro channel select 5", "kro channel select \"LINE A\""}));
   WhenChosen(selectCommand, chosen, select, &Select);
 
   auto rename = std::make_shared<ChannelOptions>();
@@ -119,6 +122,7 @@ void AddChannelCommand(CLI::App& app, Runner& chosen) {
   AddConnectionOptions(*renameCommand, rename->connection);
   renameCommand->add_option("id", rename->name, "the new ID, at most 10 characters")->required();
   renameCommand->add_option("-c,--channel", rename->channel, "select this channel first");
+  renameCommand->footer(Examples({"kro channel rename \"LINE A\"", "kro channel rename \"LINE B\" --channel 6"}));
   WhenChosen(renameCommand, chosen, rename, &Rename);
 }
 

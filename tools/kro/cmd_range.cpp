@@ -67,6 +67,7 @@ void AddRangeCommand(CLI::App& app, Runner& chosen) {
   CLI::App* getCommand = group->add_subcommand("get", "show the ranges");
   AddConnectionOptions(*getCommand, get->connection);
   getCommand->add_flag("--fma", get->fma, "the range of the FMA flicker mode");
+  getCommand->footer(Examples({"kro range get", "kro range get --fma"}));
   WhenChosen(getCommand, chosen, get, &Get);
 
   auto set = std::make_shared<RangeOptions>();
@@ -74,6 +75,7 @@ void AddRangeCommand(CLI::App& app, Runner& chosen) {
   AddConnectionOptions(*setCommand, set->connection);
   setCommand->add_flag("--fma", set->fma, "set the range of the FMA flicker mode");
   setCommand->add_option("ranges", set->ranges, "RANGE1 RANGE2, or with --fma one RANGE")->required()->expected(1, 2);
+  setCommand->footer("Ranges are 0.1 to 99." + Examples({"kro range set 5 10", "kro range set --fma 20"}));
   WhenChosen(setCommand, chosen, set, &Set);
 }
 

@@ -17,11 +17,11 @@ void OnInterrupt(int) {
 
 }  // namespace
 
-void CatchInterrupt() {
+void CatchInterrupt(bool endWaits) {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = endWaits ? 0 : SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
 }
 

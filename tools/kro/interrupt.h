@@ -6,7 +6,9 @@
 
 namespace kro {
 
-void CatchInterrupt();
+// With `endWaits`, a Ctrl-C also ends a wait for input (the read fails), so that a prompt can be
+// abandoned; otherwise the system's calls carry on.
+void CatchInterrupt(bool endWaits = false);
 bool Interrupted();
 // Waits up to `duration`, returning early when interrupted.
 void WaitUnlessInterrupted(std::chrono::steady_clock::duration duration);
