@@ -76,7 +76,11 @@ void WriteCsv(const std::string& time, const std::string& id, const std::vector<
     std::vector<Cell> cells = {time, id, one.probe, one.level, one.code};
     for (long hz = kFirstHz; hz <= kLastHz; ++hz) {
       const auto bin = std::find_if(one.spectrum.begin(), one.spectrum.end(), [&](const auto& b) { return b.first == hz; });
-      cells.push_back(bin == one.spectrum.end() ? Cell() : Cell(bin->second));
+      if (bin == one.spectrum.end()) {
+        cells.emplace_back();
+      } else {
+        cells.emplace_back(bin->second);
+      }
     }
     writer->Write(cells);
   }

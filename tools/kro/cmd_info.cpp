@@ -28,6 +28,7 @@ std::string CalStandardText(long standard) {
 }
 
 int Info(const InfoOptions& options) {
+  if (options.format == "csv") throw UsageFailure("kro info writes a table or JSON, not CSV");
   Instrument instrument = Connect(options.connection);
   IKro* kro = instrument.kro.get();
   nlohmann::ordered_json info;
