@@ -431,7 +431,8 @@ TEST_F(KroCliTest, EveryCommandsHelpHasAnExample) {
 TEST_F(KroCliTest, AUsageErrorSendsNothing) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"measure", "--count", "-1"}, {"measure", "--port", "usb5"}, {"set"},
-        {"measure", "--mode", "purple"}, {"range", "set", "5"}, {"cal", "lvxy", "--red", "0.6,0.3,20"}, {}}) {
+        {"measure", "--mode", "purple"}, {"range", "set", "5"}, {"cal", "lvxy", "--red", "0.6,0.3,20"}, {},
+        {"info", "--probes", "12"}, {"info", "--auto", "--port", "usb0"}, {"info", "--format", "csv"}}) {
     SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : ""));
     const ProgramRun run = Kro(arguments);
     EXPECT_EQ(run.exitCode, 2) << run.err;

@@ -42,6 +42,10 @@ Instrument Connect(const ConnectionOptions& options) {
   if (options.automatic && !options.port.empty()) {
     throw UsageFailure("--auto and --port name two different connections; give one");
   }
+  if (options.port.empty() && (options.number != 1 || options.probes != "1" || options.baud != 38400)) {
+    throw UsageFailure("--kro, --probes and --baud need --port; without it the connection is automatic "
+                       "(instrument 1, probe 1, USB unit 0)");
+  }
   Instrument instrument;
   instrument.tintra = CreateTintra();
   if (options.port.empty()) {
