@@ -74,18 +74,22 @@ int Measure(const MeasureOptions& options) {
       throw CallFailure("Measure", hr);
     }
     if (hr == kMeasurementFailed) {
-      const Failure failure = CallFailure("Measure", hr);  // takes the error information away
+      TakeErrorText();  // each probe's row says what failed
       status = kInstrumentFailure;
     }
     progress.Clear();
     for (std::size_t i = 0; i < probes.size(); ++i) {
       std::vector<Cell> cells = {time, instrument.id, probeIds[i]};
-      for (const QuantityInfo& quantity : mode.quantities) cells.push_back(ReadQuantity(probes[i].get(), quantity.quantity));
+      bool anyValue = false;
+      for (const QuantityInfo& quantity : mode.quantities) {
+        cells.push_back(ReadQuantity(probes[i].get(), quantity.quantity));
+        anyValue = anyValue || !std::holds_alternative<std::monostate>(cells.back());
+      }
       if (mode.luminance) cells.emplace_back(unit);
       const long code = ReadResultCode(probes[i].get(), mode.resultCode);
       cells.emplace_back(code);
       writer->Write(cells);
-      if (code >= 10) {
+      if (code >= 10 || !anyValue) {
         std::fprintf(stderr, "kro: %s %s: the instrument reported code %ld (no valid value)\n", instrument.id.c_str(),
                      probeIds[i].c_str(), code);
       }
