@@ -119,6 +119,41 @@ class KroCliTest : public ::testing::Test {
     return test_support::RunProgram(std::move(arguments), folder_, envp.data(), input);
   }
   ProgramRun Kro(std::vector<std::string> arguments) { return Run(std::move(arguments)); }
+
+  // The exit status of `pid` once it ends; a run still going after `limit` is killed and counts
+  // as ended by a signal.
+  static int WaitForExit(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status;
+  }
+
+  // Starts kro without waiting for it: standard output goes to `out`, standard error to
+  // `out`.err, standard input comes from `input` (-1: the test's own). The pid, or -1.
+  pid_t Start(std::vector<std::string> arguments, const std::string& out, int input = -1) {
+    arguments.insert(arguments.begin(), TINTRA_KRO);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, 0);
+    std::vector<char*> envp = Environment();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
   ProgramRun KroWithInput(std::vector<std::string> arguments, const std::string& input) {
     return Run(std::move(arguments), true, &input);
   }
@@ -199,18 +234,8 @@ TEST_F(KroCliTest, InterruptEndsTheRunAfterTheMeasurementUnderWay) {
   ASSERT_EQ(once.exitCode, 0) << once.err;
   sim_->clear_commands();
   const std::string out = folder_ + "/run.csv";
-  std::vector<std::string> arguments = {TINTRA_KRO, "measure", "--port", "usb0", "--count", "0", "--format", "csv"};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, (folder_ + "/run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> envp = Environment();
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = Start({"measure", "--port", "usb0", "--count", "0", "--format", "csv"}, out);
+  ASSERT_GT(pid, 0);
   // Wait for a few rows (the simulator counts the measurements), then interrupt.
   ASSERT_TRUE(sim_->wait_for_commands(1, std::chrono::seconds(30)));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -218,10 +243,9 @@ TEST_F(KroCliTest, InterruptEndsTheRunAfterTheMeasurementUnderWay) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_EQ(::kill(pid, SIGINT), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << test_support::ReadWholeFile(folder_ + "/run.err");
+  const int status = WaitForExit(pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal, or did not end";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << test_support::ReadWholeFile(out + ".err");
   const std::string text = test_support::ReadWholeFile(out);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
@@ -230,6 +254,36 @@ TEST_F(KroCliTest, InterruptEndsTheRunAfterTheMeasurementUnderWay) {
   for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(Fields(lines[i]).size(), 8u) << lines[i];
   const auto commands = sim_->commands();
   EXPECT_EQ(static_cast<std::size_t>(std::count(commands.begin(), commands.end(), "XYZ")), lines.size() - 1);
+}
+
+// Ctrl-C while kro waits at a calibration prompt abandons the calibration: the calibration mode
+// is left and nothing is entered.
+TEST_F(KroCliTest, InterruptAtACalibrationPromptLeavesTheCalibrationMode) {
+  const ProgramRun once = Kro({"cal", "standard"});
+  SKIP_UNTIL_BUILT(once);
+  sim_->clear_commands();
+  int input[2];
+  ASSERT_EQ(::pipe(input), 0);  // kept open: kro waits at the prompt until interrupted
+  const std::string out = folder_ + "/cal.out";
+  const pid_t pid = Start({"cal", "analyzer"}, out, input[0]);
+  ::close(input[0]);
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (test_support::ReadWholeFile(out + ".err").find("Show red") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  const int status = WaitForExit(pid);
+  ::close(input[1]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal, or did not end";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(test_support::ReadWholeFile(out + ".err").find("calibration abandoned"), std::string::npos);
+  const auto commands = sim_->commands();
+  EXPECT_TRUE(SentInOrder(commands, {"CAL,1", "CAL,0"}));
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RED"), 0);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "ETR"), 0);
+  EXPECT_EQ(sim_->state().analyzer_cal_mode, 0);
 }
 
 TEST_F(KroCliTest, InfoShowsTheInstrumentAndItsProbes) {
