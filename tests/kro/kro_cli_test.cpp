@@ -77,13 +77,6 @@ std::vector<std::string> Fields(const std::string& line) {
   return ::testing::AssertionSuccess();
 }
 
-// A server member that is not built yet answers E_NOTIMPL: the test waits for it (skipped, with
-// the call named) instead of failing on it.
-#define SKIP_UNTIL_BUILT(run)                                                              \
-  if ((run).err.find("failed with 0x80004001") != std::string::npos) {                    \
-    GTEST_SKIP() << "a server member this command calls is not built yet: " << (run).err; \
-  }
-
 const std::regex kIsoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
 
 class KroCliTest : public ::testing::Test {
@@ -166,7 +159,6 @@ class KroCliTest : public ::testing::Test {
 TEST_F(KroCliTest, MeasureWritesCsvRowsThatReadBack) {
   const ProgramRun run = Kro({"measure", "--port", "usb0", "--probes", "12", "--mode", "lvxy", "--count", "2",
                               "--format", "csv"});
-  SKIP_UNTIL_BUILT(run);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 5u) << run.out;
@@ -192,7 +184,6 @@ TEST_F(KroCliTest, MeasureWritesCsvRowsThatReadBack) {
 
 TEST_F(KroCliTest, MeasureWritesJsonLinesThatReadBack) {
   const ProgramRun run = Kro({"measure", "--port", "usb0", "--mode", "tduv", "--format", "json"});
-  SKIP_UNTIL_BUILT(run);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 1u) << run.out;
@@ -210,7 +201,6 @@ TEST_F(KroCliTest, MeasureWritesJsonLinesThatReadBack) {
 TEST_F(KroCliTest, AProbeWithoutAValidValueGivesAnEmptyRowAndStatusOne) {
   sim_->fail_probe(2, "ER22");
   const ProgramRun run = Kro({"measure", "--port", "usb0", "--probes", "12", "--format", "json"});
-  SKIP_UNTIL_BUILT(run);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 2u) << run.out;
@@ -230,7 +220,6 @@ TEST_F(KroCliTest, AProbeWithoutAValidValueGivesAnEmptyRowAndStatusOne) {
 // Ctrl-C in an endless run: the measurement under way ends, its rows go out whole, status 0.
 TEST_F(KroCliTest, InterruptEndsTheRunAfterTheMeasurementUnderWay) {
   const ProgramRun once = Kro({"measure", "--port", "usb0"});
-  SKIP_UNTIL_BUILT(once);
   ASSERT_EQ(once.exitCode, 0) << once.err;
   sim_->clear_commands();
   const std::string out = folder_ + "/run.csv";
@@ -260,7 +249,6 @@ TEST_F(KroCliTest, InterruptEndsTheRunAfterTheMeasurementUnderWay) {
 // is left and nothing is entered.
 TEST_F(KroCliTest, InterruptAtACalibrationPromptLeavesTheCalibrationMode) {
   const ProgramRun once = Kro({"cal", "standard"});
-  SKIP_UNTIL_BUILT(once);
   sim_->clear_commands();
   int input[2];
   ASSERT_EQ(::pipe(input), 0);  // kept open: kro waits at the prompt until interrupted
@@ -288,7 +276,6 @@ TEST_F(KroCliTest, InterruptAtACalibrationPromptLeavesTheCalibrationMode) {
 
 TEST_F(KroCliTest, InfoShowsTheInstrumentAndItsProbes) {
   const ProgramRun run = Kro({"info", "--port", "usb0", "--probes", "12", "--format", "json"});
-  SKIP_UNTIL_BUILT(run);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const nlohmann::json info = nlohmann::json::parse(run.out);
   EXPECT_EQ(info["instrument"], "KRO1");
@@ -309,7 +296,6 @@ TEST_F(KroCliTest, InfoShowsTheInstrumentAndItsProbes) {
 
 TEST_F(KroCliTest, SetChangesTheSettings) {
   const ProgramRun run = Kro({"set", "--mode", "tduv", "--unit", "fl", "--averaging", "fast", "--sync", "59.94"});
-  SKIP_UNTIL_BUILT(run);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(SentInOrder(sim_->commands(), {"MDS,1", "SCS,59.9", "FSC,1", "LUS,0"}));
   const krosim::InstrumentState state = sim_->state();
@@ -320,7 +306,6 @@ TEST_F(KroCliTest, SetChangesTheSettings) {
 
 TEST_F(KroCliTest, ChannelSelectRenameListShow) {
   ProgramRun run = Kro({"channel", "select", "5"});
-  SKIP_UNTIL_BUILT(run);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "KRO1 channel 5\n");
   run = Kro({"channel", "rename", "LINE A"});
@@ -341,7 +326,6 @@ TEST_F(KroCliTest, ZeroCalibration) {
   for (const std::vector<std::string>& command : {std::vector<std::string>{"zero"}, {"cal", "zero"}}) {
     sim_->clear_commands();
     const ProgramRun run = Kro(command);
-    SKIP_UNTIL_BUILT(run);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(SentInOrder(sim_->commands(), {"ZRC"}));
     EXPECT_EQ(run.out, "KRO1 zero calibration done\n");
@@ -351,7 +335,6 @@ TEST_F(KroCliTest, ZeroCalibration) {
 TEST_F(KroCliTest, FlickerGivesTheLevelTheSpectrumAndItsDrawing) {
   const std::string svg = folder_ + "/spectrum.svg";
   const ProgramRun run = Kro({"flicker", "--svg", svg, "--format", "json"});
-  SKIP_UNTIL_BUILT(run);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 1u) << run.out;
@@ -372,7 +355,6 @@ TEST_F(KroCliTest, FlickerGivesTheLevelTheSpectrumAndItsDrawing) {
 
 TEST_F(KroCliTest, RawSendsTheCommandAndPrintsTheReply) {
   ProgramRun run = Kro({"raw", "IDO"});
-  SKIP_UNTIL_BUILT(run);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "OK00,Kro-B2,Ver.1.20\n");
   run = Kro({"raw", "NONSENSE"});
@@ -392,7 +374,6 @@ TEST_F(KroCliTest, DevicesListsTheSimulatorsSocket) {
 
 TEST_F(KroCliTest, AnalyzerCalibrationIsGuidedThroughThePrimaries) {
   const ProgramRun run = KroWithInput({"cal", "analyzer"}, "\n\n\n\n");
-  SKIP_UNTIL_BUILT(run);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(SentInOrder(sim_->commands(), {"MDS,2", "CAL,1", "RED", "GRN", "BLU", "WHT", "ETR"}));
   EXPECT_NE(run.err.find("Show red on the display, then press Enter"), std::string::npos) << run.err;
@@ -412,7 +393,6 @@ TEST_F(KroCliTest, AnalyzerCalibrationIsGuidedThroughThePrimaries) {
 TEST_F(KroCliTest, LvxyCalibrationSendsTheTargetsThenEnter) {
   const ProgramRun run = Kro({"cal", "lvxy", "--channel", "5", "--no-wait", "--red", "0.64,0.33,30", "--white",
                               "0.3127,0.3290,120"});
-  SKIP_UNTIL_BUILT(run);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(SentInOrder(sim_->commands(), {"MCH, 5", "UCS,1", "URD,0.6400,0.3300,30.00", "UWT,0.3127,0.3290,120.0", "ETR"}));
 
@@ -422,7 +402,6 @@ TEST_F(KroCliTest, LvxyCalibrationSendsTheTargetsThenEnter) {
 
 TEST_F(KroCliTest, CalibrationStandard) {
   ProgramRun run = Kro({"cal", "standard", "9300k"});
-  SKIP_UNTIL_BUILT(run);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(SentInOrder(sim_->commands(), {"MSS,2"}));
   EXPECT_EQ(run.out, "KRO1 calibration standard 2 (9300K)\n");
@@ -433,7 +412,6 @@ TEST_F(KroCliTest, CalibrationStandard) {
 TEST_F(KroCliTest, CalibrationDataToAFileCheckedAndBack) {
   const std::string file = folder_ + "/p1-ch3.cal";
   ProgramRun run = Kro({"caldata", "save", file, "--channel", "3", "--probe", "1"});
-  SKIP_UNTIL_BUILT(run);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(test_support::ReadWholeFile(file).size(), 241u);
   run = Kro({"caldata", "check", file, "--channel", "3"});
@@ -448,7 +426,6 @@ TEST_F(KroCliTest, CalibrationDataToAFileCheckedAndBack) {
 
 TEST_F(KroCliTest, AnalogRanges) {
   ProgramRun run = Kro({"range", "set", "5", "12.34"});
-  SKIP_UNTIL_BUILT(run);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(SentInOrder(sim_->commands(), {"ARS,5.0, 12"}));
   EXPECT_EQ(run.out, "KRO1 range 1 5.0, range 2 12.0\n");
@@ -500,7 +477,6 @@ TEST_F(KroCliTest, AUsageErrorSendsNothing) {
 TEST_F(KroCliTest, AnInstrumentErrorShowsTheDescriptionAndTheCode) {
   sim_->fail_next("MDS", "ER10");
   ProgramRun run = Kro({"set", "--mode", "xyz"});
-  SKIP_UNTIL_BUILT(run);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("kro: DisplayMode = xyz failed with 0x8004"), std::string::npos) << run.err;
