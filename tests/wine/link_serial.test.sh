@@ -51,7 +51,7 @@ mkdir -p "$WINEPREFIX/dosdevices"
 rm -f "$com1"
 ln -s "$work/pty" "$com1"
 
-output=$(WINEDEBUG=-all timeout -k 5 60 "$WINE" "$program" 1 2>"$work/wine.err")
+output=$(WINEDEBUG=-all timeout -k 5 60 "$WINE" "$program" 1 "Z:$(printf '%s' "$work/pty" | tr / '\\')" 2>"$work/wine.err")
 status=$?
 printf '%s\n' "$output" | tr -d '\r'
 if [ "$status" -ne 0 ] || [ "$(printf '%s\n' "$output" | tr -d '\r' | tail -n 1)" != "PASS" ]; then

@@ -1,7 +1,9 @@
 // Drives a simulated instrument on COMn through CCommPort and the standard exchange, over the
 // Win32 communications API. The simulator runs with probes 1, 3 and 5 as output probes and a
 // measuring time of 1500 ms. Prints one line per check and "PASS" or "FAIL" last.
-//   wine-link-serial.exe N
+//   wine-link-serial.exe N LINE
+// LINE: the simulator's line as this program sees it (Z:\...\pty), watched through a handle
+// of its own to learn when a late reply has reached the host.
 #include <windows.h>
 
 #include <cstdio>
@@ -29,6 +31,26 @@ int failures = 0;
 void Check(bool ok, const std::string& what) {
   std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
   if (!ok) ++failures;
+}
+
+// Waits, without reading anything, until input has arrived on `line` (a second handle on the
+// port's line, so the port's own input is what it sees), at most 30 s; `waited` tells how long.
+bool AwaitInput(const char* line, DWORD& waited) {
+  HANDLE watch = CreateFileA(line, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (watch == INVALID_HANDLE_VALUE) return false;
+  const DWORD start = GetTickCount();
+  bool arrived = false;
+  for (;;) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(watch, &errors, &status)) break;
+    arrived = status.cbInQue > 0;
+    waited = GetTickCount() - start;
+    if (arrived || waited > 30000) break;
+    Sleep(10);
+  }
+  CloseHandle(watch);
+  return arrived;
 }
 
 CommParam Param(int number, LONG timeOut) { return InstrumentParam(LinkKind::Serial, number, 38400, timeOut); }
@@ -66,7 +88,9 @@ int main(int argc, char** argv) {
     const ExchangeResult late = StandardExchange(port, reporter, "MES", 3, 90, reply);
     Check(late.hr == E_FAIL && late.portCode == PORT_E_RS_TIMEOUT && reporter.reports == std::vector<std::pair<LONG, LONG>>{{200, PORT_E_RS_TIMEOUT}},
           "time-out reported as -215");
-    Sleep(2000);
+    DWORD waited = 0;
+    const bool arrived = argc > 2 && AwaitInput(argv[2], waited);
+    Check(arrived, "late reply arrived (after " + std::to_string(waited) + " ms)");
     Check(StandardExchange(port, reporter, "IDO", 1, 5, reply).hr == S_OK && reply.Field(1) == "Kro-B2",
           "late reply discarded");
     port.Close();
