@@ -16,6 +16,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -201,15 +202,35 @@ TEST_F(WholeFiles, ARelativeNameIsRelativeToTheCurrentFolder) {
   EXPECT_EQ(Entries(), std::set<std::string>{"relative.dat"});
 }
 
-TEST_F(WholeFiles, AFileThatMayNotBeWrittenStaysAsItIs) {
 #ifndef _WIN32
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+// The superuser may write any file, so as the superuser the save runs in a child that has given
+// up its rights ("nobody"), in a folder it may write to: only the file itself is refused it.
+// 0 saved, 1 refused, 2 the rights could not be given up.
+int ReplaceAsAnOrdinaryUser(const fs::path& folder, const IdText& name, const std::string& data) {
+  if (::geteuid() != 0) return tintra::ReplaceWholeFile(name, data) ? 0 : 1;
+  fs::permissions(folder, fs::perms::all);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    constexpr unsigned kNobody = 65534;
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    ::_exit(tintra::ReplaceWholeFile(name, data) ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 2;
+  return WEXITSTATUS(status);
+}
 #endif
+
+TEST_F(WholeFiles, AFileThatMayNotBeWrittenStaysAsItIs) {
   const fs::path target = folder / "cal.dat";
   PutFileBytes(target, "kept");
   fs::permissions(target, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
+#ifdef _WIN32
   EXPECT_FALSE(tintra::ReplaceWholeFile(NameOf(target), "new data"));
+#else
+  EXPECT_EQ(ReplaceAsAnOrdinaryUser(folder, NameOf(target), "new data"), 1);
+#endif
   EXPECT_EQ(FileBytes(target), "kept");
   EXPECT_EQ(Entries(), std::set<std::string>{"cal.dat"});
 }
