@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "model/automation_text.h"
 
 namespace tintra {
 
@@ -56,14 +55,7 @@ STDMETHODIMP CKros::ReceiveMsr() {
 }
 
 STDMETHODIMP CKros::SetKroID(LONG KroNumberVal, BSTR KroIDVal) {
-  return Guarded([&]() -> HRESULT {
-    if (KroIDVal == nullptr) return Fail(ServerDetail::kInvalidKroId);
-    if (KroNumberVal < 1 || KroNumberVal > kKroCount) return Fail(ServerDetail::kInvalidKroNumber);
-    const IdText id = TextOf(KroIDVal);
-    if (KroAliasTable->FindID(id) >= 0) return Fail(ServerDetail::kDuplicateId);
-    KroAliasTable->SetID(KroNumberVal, id);
-    return S_OK;
-  });
+  return Guarded([&] { return RenameNumber(*KroAliasTable, KroNumberVal, KroIDVal); });
 }
 
 }  // namespace tintra

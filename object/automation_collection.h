@@ -24,6 +24,7 @@
 #include "automation_object.h"
 #include "com_ptr.h"
 #include "enum_variant.h"
+#include "id_table.h"
 #include "id_text.h"
 
 namespace tintra {
@@ -107,6 +108,19 @@ class AutomationCollection : public AutomationObject<T, Itf, ItfIid, Coclass> {
 
   ItemMap& Items() { return items_; }
   const ItemMap& Items() const { return items_; }
+
+  // The ID-renaming member of a collection numbered 1 to Count: gives `number` the ID `id` in
+  // `table`, which no number may hold yet (its own included). A null ID is refused first, then a
+  // number outside the table, then an ID in use (400/403).
+  template <LONG Count>
+  HRESULT RenameNumber(IdTable<Count>& table, LONG number, BSTR id) {
+    if (id == nullptr) return this->Fail(T::kIdNotFound);
+    if (number < 1 || number > Count) return this->Fail(T::kNumberNotFound);
+    const Key text(id, SysStringLen(id));
+    if (table.FindID(text) >= 0) return this->Fail(ServerDetail::kDuplicateId);
+    table.SetID(number, text);
+    return S_OK;
+  }
 
   // Enters `item` under its current ID (replacing an item of the same key) and takes a reference;
   // when the ID cannot be read, that failure is returned and nothing is added.
