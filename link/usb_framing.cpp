@@ -1,5 +1,8 @@
 // The USB endpoint over a stream socket: every transfer is a 16-bit little-endian length and that
 // many bytes; host to device one command per transfer, device to host one reply per transfer.
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "link/usb_endpoint.h"
@@ -17,6 +20,7 @@ class FramedEndpoint final : public UsbEndpoint {
   bool Send(const char* text, std::size_t length, LONG timeoutMs) override {
     if (length > kMaxTransferBytes) return false;
     // Whatever is still unread is a reply that came after its time-out.
+    begin_ = end_ = 0;
     if (!DiscardStaleInput(*stream_)) return false;
     std::string frame;
     frame.reserve(kHeaderBytes + length);
@@ -29,29 +33,50 @@ class FramedEndpoint final : public UsbEndpoint {
   LONG ReadChunk(char* destination, LONG timeoutMs, LONG maxBytes) override {
     const Deadline deadline(timeoutMs);
     unsigned char header[kHeaderBytes];
-    if (!ReadExact(*stream_, reinterpret_cast<char*>(header), sizeof header, deadline)) return -1;
+    if (!Take(reinterpret_cast<char*>(header), sizeof header, deadline)) return -1;
     const std::size_t length = static_cast<std::size_t>(header[0]) | (static_cast<std::size_t>(header[1]) << 8);
     // A transfer that does not fit is refused, and read to its end: the next read (the next
     // line of the same reply) must start at a transfer, not inside this one.
     if (maxBytes < 0 || length > static_cast<std::size_t>(maxBytes)) {
-      Skip(length, deadline);
+      Take(nullptr, length, deadline);
       return -1;
     }
-    if (!ReadExact(*stream_, destination, length, deadline)) return -1;
+    if (!Take(destination, length, deadline)) return -1;
     return static_cast<LONG>(length);
   }
 
  private:
-  void Skip(std::size_t length, const Deadline& deadline) {
-    char scratch[512];
+  // Hands out the next `length` bytes of the stream (drops them when `destination` is null):
+  // first what an earlier read took in beyond its own transfer, then from reads as large as the
+  // buffer. A transfer usually comes in one read, header and all, and a reply's transfers often
+  // together. False on failure, end of stream or time-out.
+  bool Take(char* destination, std::size_t length, const Deadline& deadline) {
     while (length > 0) {
-      const std::size_t part = length < sizeof scratch ? length : sizeof scratch;
-      if (!ReadExact(*stream_, scratch, part, deadline)) return;
+      if (begin_ == end_) {
+        begin_ = end_ = 0;
+        const long n = stream_->Read(buffer_.data(), buffer_.size(), deadline.RemainingMs());
+        if (n < 0) return false;
+        if (n == 0) {
+          if (deadline.Passed()) return false;
+          continue;
+        }
+        end_ = static_cast<std::size_t>(n);
+      }
+      const std::size_t part = std::min(length, end_ - begin_);
+      if (destination != nullptr) {
+        std::memcpy(destination, buffer_.data() + begin_, part);
+        destination += part;
+      }
+      begin_ += part;
       length -= part;
     }
+    return true;
   }
 
   std::unique_ptr<Line> stream_;
+  std::array<char, 4096> buffer_{};
+  std::size_t begin_ = 0;  // the bytes read and not yet handed out: [begin_, end_)
+  std::size_t end_ = 0;
 };
 
 }  // namespace

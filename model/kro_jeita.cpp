@@ -13,9 +13,6 @@ namespace {
 
 constexpr LONG kLowestCount = 1;
 constexpr LONG kHighestCount = 20;
-constexpr LONG kExternalSync = 2;
-constexpr LONG kInternalSync = 4;
-constexpr LONG kNtscSync = 0;
 constexpr double kHighestFmaFrequency = 130.0;
 constexpr LONG kPrecheckLineBytes = 14;
 constexpr LONG kWaveformBlocks = 13;

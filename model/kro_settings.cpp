@@ -10,7 +10,6 @@ namespace tintra {
 
 namespace {
 
-constexpr LONG kInternalSync = 4;
 constexpr float kLowestSyncFrequency = 40.0f;
 constexpr float kHighestSyncFrequency = 200.0f;
 constexpr float kHighestSyncCode = 3.0f;

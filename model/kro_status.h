@@ -9,6 +9,11 @@
 
 namespace tintra {
 
+// `KroStatus::SyncMode` codes the measuring cycle and the settings act on.
+inline constexpr LONG kNtscSync = 0;
+inline constexpr LONG kExternalSync = 2;
+inline constexpr LONG kInternalSync = 4;
+
 struct KroStatus {
   LONG DisplayMode = -1;
   // 0 NTSC, 1 PAL, 2 EXT, 3 UNIV, 4 internal sync at SyncFrequencyText hertz.

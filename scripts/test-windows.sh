@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine: registers TintraSrvr.dll in a throwaway prefix, then
-# runs every VBScript client (tests/wine/*.vbs), every test program (WIN_BUILD/wine-test-*.exe)
+# runs every VBScript client (tests/wine/*.vbs), every test program the build lists
+# (WIN_BUILD/wine-tests.txt)
 # and every shell test (tests/wine/*.test.sh). Ends with "N passed, N failed".
 # A VBScript passes when cscript exits 0 and the last line it prints is "PASS" (it ends with
 # WScript.Quit 1 on a failed check).
@@ -131,8 +132,13 @@ done
 
 # Test programs run from the build folder, so they find what the build put beside them.
 cd "$WIN_BUILD" || exit 2
-for program in wine-test-*.exe; do
-  run_step "$program" wine_run "$WIN_BUILD/$program"
+if [ ! -f wine-tests.txt ]; then
+  echo "test-windows: $WIN_BUILD/wine-tests.txt not found; configure the Windows build again" >&2
+  exit 2
+fi
+mapfile -t programs < wine-tests.txt
+for program in "${programs[@]}"; do
+  [ -n "$program" ] && run_step "$program" wine_run "$WIN_BUILD/$program"
 done
 
 for test in "$source_dir"/tests/wine/*.test.sh; do

@@ -212,5 +212,31 @@ TEST(OversizedTransfer, IsDroppedWholeSoTheNextReceiveReadsTheNextTransfer) {
   far.join();
 }
 
+// Transfers that arrive together are read together; one the host did not ask for before its
+// next command is as stale as one still in the socket, and must not answer that command.
+TEST(UnreadTransfer, TakenInWithTheOneBeforeItNeverAnswersTheNextCommand) {
+  DeviceDir dir;
+  UnixPeer peer(dir.Entry("peer.sock"));
+  dir.WriteEntry("usb1", peer.Address());
+  std::thread far([&] {
+    peer.Accept();
+    if (peer.ReadTransfer()) peer.Write(UnixPeer::Transfer("OK00,1\r") + UnixPeer::Transfer("OK00,stale\r"));
+    if (peer.ReadTransfer()) peer.Write(UnixPeer::Transfer("OK00,2\r"));
+    peer.WaitForClose();
+  });
+  CCommPort port;
+  ASSERT_EQ(port.Open(InstrumentParam(LinkKind::Usb, 1, kBaudRate, 5000)), 0);
+  for (const char* expected : {"1", "2"}) {
+    SCOPED_TRACE(expected);
+    ASSERT_EQ(port.Send("MES\r"), 0);
+    Reply reply;
+    ASSERT_EQ(port.Receive(reply.Data(), reply.Capacity(), 1, 5), 0);
+    reply.Split(1);
+    EXPECT_EQ(reply.Field(1), expected);
+  }
+  port.Close();
+  far.join();
+}
+
 }  // namespace
 }  // namespace tintra::link::test
