@@ -36,4 +36,11 @@ std::string FormatInt(LONG value, int width = 0, char pad = ' ');
 // "%<width>.<decimals>f" without the locale.
 std::string FormatFixed(double value, int decimals, int width = 0);
 
+// A byte that no argument may hold: a control character would end the command early or begin
+// another one on the line.
+inline bool IsControlByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
 }  // namespace tintra::link

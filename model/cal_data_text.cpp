@@ -1,5 +1,7 @@
 #include "cal_data_text.h"
 
+#include "link/command_text.h"
+
 namespace tintra {
 
 LONG CalDataKind(std::string_view text) {
@@ -25,8 +27,7 @@ bool KindFitsChannelZero(LONG kind) { return kind == 0 || kind == 1 || kind == 2
 
 bool CalDataCanBeSent(std::string_view text) {
   for (const char c : text.substr(0, kCalDataLength)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
+    if (link::IsControlByte(c)) return false;
     switch (c) {
       case ' ': case ',': case ';': case '[': case ']': case '_': return false;
       default: break;

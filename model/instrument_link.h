@@ -15,6 +15,9 @@
 
 namespace tintra {
 
+// The byte count of a reply that is a result field alone ("OK00" or "ERnn" and its end).
+inline constexpr LONG kResultOnlyBytes = 5;
+
 using link::CCommPort;
 using link::CommandText;
 using link::CommParam;

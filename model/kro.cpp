@@ -10,9 +10,7 @@ namespace tintra {
 
 namespace {
 
-constexpr LONG kResultOnlyBytes = 5;
 constexpr LONG kRemoteLock = 2;
-constexpr LONG kFmaFlickerMode = 6;
 // An instrument failure that has no code of its own: a port failure during the connect.
 constexpr LONG kUnreadableInstrumentCode = 99;
 // An open that failed, whatever the port's own code was.

@@ -147,6 +147,9 @@ class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
   HRESULT Identify(bool versionOnly);
   // The standard exchange of a setter: one reply line of 5 bytes.
   HRESULT Exchange(std::string_view command);
+  // "DPR" with `number`; on success the display probe reads as `shownAs` and the memory object
+  // puts this probe back after a status read.
+  HRESULT SendDisplayProbe(LONG number, const IdText& shownAs);
   // Creates the port mutex of `port` as its owner; when it exists already, reports `taken`.
   HRESULT TakePortMutex(LONG port, ServerDetail taken);
   void ReleasePortMutex();
@@ -169,8 +172,9 @@ class CKro : public AutomationObject<CKro, IKro, &IID_IKro, &CLSID_Kro>,
   // Hands each of the `count` lines of `reply` to the probe it belongs to (line m to the output
   // probe at position count - m) as `kind` says, marking the failed ones.
   HRESULT EvaluateLines(const MeasureKind& kind, const Reply& reply, LONG count, LineFailures& failed);
-  HRESULT StartJeita(LONG count);
-  HRESULT FlickerPrecheck();
+  // `count` is the measurement's argument, `probes` the number of output probes.
+  HRESULT StartJeita(LONG count, LONG probes);
+  HRESULT FlickerPrecheck(LONG probes);
   HRESULT ReceiveJeita(LONG count, LineFailures& failed);
   HRESULT TransferWaveforms(LONG count, LineFailures& failed);
   HRESULT PutBackDisplayProbe();

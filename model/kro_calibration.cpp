@@ -11,11 +11,6 @@ namespace tintra {
 
 namespace {
 
-// Display modes: the Lvxy calibration runs in Lvxy, Tduv and u'v', the analyser calibration in
-// the three analyser modes.
-bool IsLvxyMode(LONG mode) { return mode == 0 || mode == 1 || mode == 5; }
-bool IsAnalyzerMode(LONG mode) { return mode >= 2 && mode <= 4; }
-
 // Colours as the client numbers them (0 red, 1 green, 2 blue, 3 white) and where their flag sits
 // among the done flags (white, red, green, blue).
 constexpr LONG kWhite = 3;

@@ -27,7 +27,7 @@ bool TakesPart(LONG precheckCode) { return precheckCode >= 0 && precheckCode < k
 }  // namespace
 
 HRESULT CKro::SelectDisplayProbe(LONG number) {
-  const IdText id = IdText(OLESTR("P")) + static_cast<OLECHAR>(OLESTR('0') + number);
+  const IdText id = DefaultProbeID(number);
   BSTR text = SysAllocStringLen(id.data(), static_cast<UINT>(id.size()));
   if (text == nullptr) return Fail(ServerDetail::kSdkProblem, E_OUTOFMEMORY);
   const HRESULT hr = put_DisplayProbe(text);
@@ -41,12 +41,12 @@ HRESULT CKro::PutBackDisplayProbe() {
   return SelectDisplayProbe(RestoreDisplayProbe);
 }
 
-HRESULT CKro::StartJeita(LONG count) {
+HRESULT CKro::StartJeita(LONG count, LONG probes) {
   if (count < kLowestCount || count > kHighestCount) return Fail(ServerDetail::kInvalidArgument);
   PrecheckError = 0;
   RestoreDisplayProbe = 0;
   if (VersionFlag != 1) return S_OK;
-  const HRESULT hr = FlickerPrecheck();
+  const HRESULT hr = FlickerPrecheck(probes);
   if (FAILED(hr)) return Fail(ServerDetail::kSdkProblem, hr);
   if (PrecheckError == 0 || RestoreDisplayProbe == 0) return S_OK;
   for (LONG number = 1; number <= kProbeCount; ++number) {
@@ -56,7 +56,7 @@ HRESULT CKro::StartJeita(LONG count) {
   return S_OK;
 }
 
-HRESULT CKro::FlickerPrecheck() {
+HRESULT CKro::FlickerPrecheck(LONG probes) {
   CCommPort& port = Context->Port();
   Reply reply;
   const auto portFailed = [&](LONG code) {
@@ -78,10 +78,6 @@ HRESULT CKro::FlickerPrecheck() {
   if (FAILED(put_DisplayMode(kFmaFlickerMode))) return Fail(ServerDetail::kSdkProblem, E_FAIL);
   HRESULT hr = SendOnly(port, *this, "MES");
   if (FAILED(hr)) return hr;
-  LONG probes = 0;
-  hr = OutputProbesRef->get_Count(&probes);
-  if (FAILED(hr)) return Fail(ServerDetail::kSdkProblem, hr);
-  if (probes < 0 || probes > kProbeCount) return Fail(ServerDetail::kSdkProblem, E_UNEXPECTED);
   PrecheckCode.fill(-1);
   hr = ReceiveLines(port, *this, probes, kPrecheckLineBytes * probes, reply);
   if (FAILED(hr)) return hr;

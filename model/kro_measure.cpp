@@ -25,8 +25,6 @@ constexpr MeasureKind kFma{14, 1, &CProbe::SetRFMA, &CProbe::InvalidateFlckrFMA,
 constexpr MeasureKind kFmaNewFirmware{14, 1, &CProbe::SetRFMA, &CProbe::InvalidateFlckrFMA, &StoreFma, true};
 constexpr MeasureKind kJeitaLines{8, 0, &CProbe::SetRJEITA, &CProbe::InvalidateFlckrJEITA, &StoreNothing, false};
 
-bool IsAnalyzerMode(LONG mode) { return mode >= 2 && mode <= 4; }
-
 }  // namespace
 
 const MeasureKind& MeasureKindOf(LONG displayMode, LONG versionFlag) {
@@ -55,7 +53,7 @@ HRESULT CKro::StartMeasurement(LONG count) {
     if (IsAnalyzerMode(Status.DisplayMode) || Status.DisplayMode == kFmaFlickerMode) {
       command = "MES";
     } else if (Status.DisplayMode == kJeitaFlickerMode) {
-      hr = StartJeita(count);
+      hr = StartJeita(count, probes);
       if (FAILED(hr)) return hr;
       command = "FGD,1";
     }

@@ -13,7 +13,6 @@ namespace tintra {
 
 namespace {
 
-constexpr LONG kFmaMode = 6;
 constexpr LONG kOrdinaryMode = 0;
 constexpr double kLowestRange = 0.1;
 constexpr double kHighestRange = 99.0;
@@ -57,11 +56,11 @@ LONG CKro::QueryDisplayMode(LONG assumed, LONG& mode) {
 template <class Body>
 HRESULT CKro::InRangeMode(bool fma, Body&& body) {
   LONG mode = 0;
-  const LONG portCode = QueryDisplayMode(fma ? kFmaMode : kOrdinaryMode, mode);
+  const LONG portCode = QueryDisplayMode(fma ? kFmaFlickerMode : kOrdinaryMode, mode);
   if (portCode != 0) return static_cast<HRESULT>(portCode);
-  const bool addressed = (mode == kFmaMode) == fma;
+  const bool addressed = (mode == kFmaFlickerMode) == fma;
   if (!addressed) {
-    const HRESULT hr = Exchange(CommandText("MDS").Int(fma ? kFmaMode : kOrdinaryMode));
+    const HRESULT hr = Exchange(CommandText("MDS").Int(fma ? kFmaFlickerMode : kOrdinaryMode));
     if (FAILED(hr)) return hr;
   }
   const HRESULT hr = body();

@@ -157,12 +157,16 @@ STDMETHODIMP CKro::put_DisplayProbe(BSTR newVal) {
     LONG number = 0;
     hr = probe->get_Number(&number);
     if (FAILED(hr)) return hr;
-    hr = Exchange(CommandText("DPR").Int(number));
-    if (FAILED(hr)) return hr;
-    DisplayProbeText = TextOf(newVal);
-    MemoryObj->SetDisplayProbeDigit(std::to_string(number));
-    return S_OK;
+    return SendDisplayProbe(number, TextOf(newVal));
   });
+}
+
+HRESULT CKro::SendDisplayProbe(LONG number, const IdText& shownAs) {
+  const HRESULT hr = Exchange(CommandText("DPR").Int(number));
+  if (FAILED(hr)) return hr;
+  DisplayProbeText = shownAs;
+  MemoryObj->SetDisplayProbeDigit(std::to_string(number));
+  return S_OK;
 }
 
 // The display probe by number: like put_DisplayProbe, and the status's digit follows, so the
@@ -172,12 +176,9 @@ STDMETHODIMP CKro::SetDisplayProbe(LONG ProbeNumberVal) {
     if (!ProbesRef) return Fail(ServerDetail::kNonexistentObject);
     if (ProbeNumberVal < 1 || ProbeNumberVal > kProbeCount) return Fail(ServerDetail::kInvalidProbeNumber);
     if (ProbeObjs[ProbeNumberVal - 1] == nullptr) return Fail(ServerDetail::kProbeNotConnected);
-    const HRESULT hr = Exchange(CommandText("DPR").Int(ProbeNumberVal));
+    const HRESULT hr = SendDisplayProbe(ProbeNumberVal, DefaultProbeID(ProbeNumberVal));
     if (FAILED(hr)) return hr;
-    const std::string digit = std::to_string(ProbeNumberVal);
-    Status.DisplayProbeDigit = digit;
-    DisplayProbeText = IdText(OLESTR("P")) + TextFromAnsi(digit);
-    MemoryObj->SetDisplayProbeDigit(digit);
+    Status.DisplayProbeDigit = std::to_string(ProbeNumberVal);
     return S_OK;
   });
 }

@@ -9,6 +9,13 @@
 
 namespace tintra {
 
+// `KroStatus::DisplayMode` values and groups the members act on: the Lvxy calibration runs in
+// Lvxy, Tduv and u'v', the analyser calibration and measurement in the three analyser modes.
+inline constexpr LONG kFmaFlickerMode = 6;
+inline constexpr LONG kJeitaFlickerMode = 8;
+inline bool IsLvxyMode(LONG mode) { return mode == 0 || mode == 1 || mode == 5; }
+inline bool IsAnalyzerMode(LONG mode) { return mode >= 2 && mode <= 4; }
+
 // `KroStatus::SyncMode` codes the measuring cycle and the settings act on.
 inline constexpr LONG kNtscSync = 0;
 inline constexpr LONG kExternalSync = 2;

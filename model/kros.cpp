@@ -43,7 +43,7 @@ STDMETHODIMP CKros::ReceiveMsr() {
   return Guarded([&]() -> HRESULT {
     if (!MeasurePending) return Fail(ServerDetail::kCannotExecuteNow);
     for (LONG index = 0; index < kKroCount; ++index) {
-      if (!AwaitingReply[index] || SendResults[index] != S_OK) continue;
+      if (!AwaitingReply[index]) continue;
       AwaitingReply[index] = false;
       SendResults[index] = KroObjs[index]->ReceiveMeasurement(kMeasureArgument);
     }

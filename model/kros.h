@@ -11,6 +11,7 @@
 #include <oaidl.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "TintraSrvr.h"
@@ -20,12 +21,8 @@
 
 namespace tintra {
 
-// Greater code units first: a plain comparison of 16-bit units, no locale.
-struct DescendingCodeUnits {
-  bool operator()(const IdText& a, const IdText& b) const { return b < a; }
-};
-
-class CKros : public AutomationCollection<CKros, IKros, &IID_IKros, &CLSID_Kros, IKro, DescendingCodeUnits> {
+// Keys in descending order of their 16-bit code units, no locale.
+class CKros : public AutomationCollection<CKros, IKros, &IID_IKros, &CLSID_Kros, IKro, std::greater<IdText>> {
  public:
   static constexpr ServerDetail kIdNotFound = ServerDetail::kInvalidKroId;
   static constexpr ServerDetail kNumberNotFound = ServerDetail::kInvalidKroNumber;

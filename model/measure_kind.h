@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 
+#include "model/kro_status.h"
 #include "model/measurement_reply.h"
 #include "model/probe.h"
 
@@ -22,9 +23,6 @@ struct MeasureKind {
   // FMA flicker on the newer firmware: code 51 fails every probe of the reply instead of ending it.
   bool code51FailsAll;
 };
-
-inline constexpr LONG kFmaFlickerMode = 6;
-inline constexpr LONG kJeitaFlickerMode = 8;
 
 // The instrument codes of an "ER" line that end the evaluation of the reply: every later line
 // counts as having reported the same code.

@@ -4,13 +4,13 @@
 
 #include "model/automation_text.h"
 #include "model/instrument_link.h"
+#include "model/kro_status.h"
 
 namespace tintra {
 
 namespace {
 
 // Reply sizes passed to the port, one line each.
-constexpr LONG kResultOnlyBytes = 5;
 constexpr LONG kChannelIdBytes = 20;
 constexpr LONG kSmallValueBytes = 7;
 constexpr LONG kMemoryStatusBytes = 49;
@@ -19,12 +19,8 @@ constexpr std::size_t kMaxChannelIdLength = 10;
 constexpr LONG kXyzDisplayMode = 7;
 
 // The analyser modes and the two flicker modes, in which the memory status cannot be read.
-bool ModeHidesMemoryStatus(LONG mode) { return mode == 2 || mode == 3 || mode == 4 || mode == 6 || mode == 8; }
-
-// A byte that would end the "IDS" command early or begin another one on the line.
-bool IsControlByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
+bool ModeHidesMemoryStatus(LONG mode) {
+  return IsAnalyzerMode(mode) || mode == kFmaFlickerMode || mode == kJeitaFlickerMode;
 }
 
 }  // namespace
@@ -100,7 +96,7 @@ STDMETHODIMP CMemory::SetChannelID(BSTR ChannelIDVal) {
     const IdText id = TextOf(ChannelIDVal);
     const std::string bytes = AnsiFromText(id);
     for (const char c : bytes) {
-      if (IsDBCSLeadByte(static_cast<BYTE>(c)) || IsControlByte(c)) return Fail(ServerDetail::kInvalidChannelId);
+      if (IsDBCSLeadByte(static_cast<BYTE>(c)) || link::IsControlByte(c)) return Fail(ServerDetail::kInvalidChannelId);
     }
     for (const std::string& existing : ChannelIDs) {
       if (existing == bytes) return Fail(ServerDetail::kDuplicateId);

@@ -92,7 +92,6 @@ class CMemory : public AutomationObject<CMemory, IMemory, &IID_IMemory, &CLSID_M
   std::array<std::string, kChannelCount> ChannelIDs;
   std::array<std::array<ProbeMemoryStatus, kChannelCount>, kProbeCount> MemoryStatusCache{};
   std::array<std::shared_ptr<ProbeMemoryStatus>, kProbeCount> ProbeMemoryStatusRecs;
-  LONG CalFileKind = -1;
 };
 
 }  // namespace tintra

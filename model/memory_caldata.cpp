@@ -14,7 +14,6 @@ namespace tintra {
 namespace {
 
 constexpr LONG kCalDataReplyBytes = 245;
-constexpr LONG kResultOnlyBytes = 5;
 // The data goes back in five pieces: four of 50 characters, then the last 41.
 constexpr LONG kCalDataPieces = 5;
 constexpr std::size_t kCalDataPieceLength = 50;
@@ -58,8 +57,9 @@ STDMETHODIMP CMemory::CopyFromFile(LONG ProbeNOVal, BSTR FileNameVal) {
     // Nothing is sent for a file without a whole block, or with characters that would break up
     // the commands carrying it.
     if (data.size() < kCalDataLength || !CalDataCanBeSent(data)) return Fail(ServerDetail::kInvalidArgument);
-    if (ChannelNO == 0 && !KindFitsChannelZero(CalFileKind)) return Fail(ServerDetail::kCannotExecuteNow);
-    if (CalFileKind == kKroC3CalDataKind && !ServerWideFlags().KroC3Connected.load(std::memory_order_relaxed)) {
+    const LONG kind = CalDataKind(data);
+    if (ChannelNO == 0 && !KindFitsChannelZero(kind)) return Fail(ServerDetail::kCannotExecuteNow);
+    if (kind == kKroC3CalDataKind && !ServerWideFlags().KroC3Connected.load(std::memory_order_relaxed)) {
       return Fail(ServerDetail::kCannotExecuteNow);
     }
     hr = WriteCalData(ProbeNOVal, data);
@@ -134,9 +134,7 @@ HRESULT CMemory::ReadCalDataFile(BSTR name, std::string& data) {
   std::string bytes;
   if (!ReadWholeFile(TextOf(name), kLongestCalDataFile, bytes)) return Fail(ServerDetail::kCannotOpenCalFile);
   data = TextModeCharacters(bytes);
-  CalFileKind = CalDataKind(data);
   if (bytes.size() > kLongestCalDataFile || data.size() < kShortestKindCodedText) {
-    CalFileKind = kUnknownCalDataKind;
     return Fail(ServerDetail::kInvalidArgument);
   }
   return S_OK;

@@ -21,11 +21,6 @@ namespace tintra {
 
 namespace {
 
-// Attempts at a free name for the new file before giving up.
-constexpr int kTemporaryNameAttempts = 32;
-// The part of the target's name that the new file's name repeats, so it is known by its name.
-constexpr std::size_t kNamePrefixLength = 64;
-
 // The file name as UTF-8; none for an empty name, one holding a NUL (which would name another
 // file) or one that is no valid UTF-16.
 std::optional<std::string> SystemPath(const IdText& name) {

@@ -12,8 +12,6 @@ namespace tintra {
 
 namespace {
 
-constexpr int kTemporaryNameAttempts = 32;
-constexpr std::size_t kNamePrefixLength = 64;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 using WideText = std::basic_string<WCHAR>;
