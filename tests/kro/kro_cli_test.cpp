@@ -19,11 +19,14 @@
 #include <vector>
 
 #include "kro_sim.h"
+#include "output_lines.h"
 #include "run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kro_test::CsvFields;
+using kro_test::Lines;
 using test_support::ProgramRun;
 
 // D65 white at 120 cd/m2 on probe 1 (x 0.3127, y 0.3290), flickering at 20 Hz.
@@ -36,30 +39,6 @@ krosim::Config DisplayConfig() {
   white.flicker_hz = 20.0;
   config.probes = {white, krosim::default_probe(2)};
   return config;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  for (char c : line) {
-    if (c == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
 }
 
 // `expected` appears in `commands` in this order (other commands may lie between).
@@ -165,7 +144,7 @@ TEST_F(KroCliTest, MeasureWritesCsvRowsThatReadBack) {
   EXPECT_EQ(lines[0], "time,instrument,probe,Lv,x,y,unit,code");
   for (std::size_t i = 1; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
-    const std::vector<std::string> row = Fields(lines[i]);
+    const std::vector<std::string> row = CsvFields(lines[i]);
     ASSERT_EQ(row.size(), 8u);
     EXPECT_TRUE(std::regex_match(row[0], kIsoTime));
     EXPECT_EQ(row[1], "KRO1");
@@ -219,9 +198,6 @@ TEST_F(KroCliTest, AProbeWithoutAValidValueGivesAnEmptyRowAndStatusOne) {
 
 // Ctrl-C in an endless run: the measurement under way ends, its rows go out whole, status 0.
 TEST_F(KroCliTest, InterruptEndsTheRunAfterTheMeasurementUnderWay) {
-  const ProgramRun once = Kro({"measure", "--port", "usb0"});
-  ASSERT_EQ(once.exitCode, 0) << once.err;
-  sim_->clear_commands();
   const std::string out = folder_ + "/run.csv";
   const pid_t pid = Start({"measure", "--port", "usb0", "--count", "0", "--format", "csv"}, out);
   ASSERT_GT(pid, 0);
@@ -240,7 +216,7 @@ TEST_F(KroCliTest, InterruptEndsTheRunAfterTheMeasurementUnderWay) {
   EXPECT_EQ(text.back(), '\n');
   const std::vector<std::string> lines = Lines(text);
   EXPECT_GE(lines.size(), 4u);
-  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(Fields(lines[i]).size(), 8u) << lines[i];
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(CsvFields(lines[i]).size(), 8u) << lines[i];
   const auto commands = sim_->commands();
   EXPECT_EQ(static_cast<std::size_t>(std::count(commands.begin(), commands.end(), "XYZ")), lines.size() - 1);
 }
@@ -248,8 +224,6 @@ TEST_F(KroCliTest, InterruptEndsTheRunAfterTheMeasurementUnderWay) {
 // Ctrl-C while kro waits at a calibration prompt abandons the calibration: the calibration mode
 // is left and nothing is entered.
 TEST_F(KroCliTest, InterruptAtACalibrationPromptLeavesTheCalibrationMode) {
-  const ProgramRun once = Kro({"cal", "standard"});
-  sim_->clear_commands();
   int input[2];
   ASSERT_EQ(::pipe(input), 0);  // kept open: kro waits at the prompt until interrupted
   const std::string out = folder_ + "/cal.out";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "output_lines.h"
 #include "rows.h"
 #include "timestamp.h"
 
@@ -16,6 +17,8 @@ namespace {
 using kro::Cell;
 using kro::Column;
 using kro::Format;
+using kro_test::CsvFields;
+using kro_test::Lines;
 
 // What a writer printed, through a real FILE.
 std::string Written(Format format, const std::vector<Column>& columns, const std::vector<std::vector<Cell>>& rows) {
@@ -29,37 +32,6 @@ std::string Written(Format format, const std::vector<Column>& columns, const std
   for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text += static_cast<char>(c);
   std::fclose(out);
   return text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// RFC 4180 fields of one line.
-std::vector<std::string> CsvFields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
 }
 
 const std::vector<Column> kColumns = {{"time", "time"}, {"probe", "probe", -1, 14}, {"Lv", "Lv", 2}, {"x", "x", 4}, {"T", "T K", 0}};

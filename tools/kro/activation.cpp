@@ -34,7 +34,7 @@ Apartment::~Apartment() { CoUninitialize(); }
 
 Ref<ITintra> CreateTintra() {
   CLSID clsid;
-  HRESULT hr = CLSIDFromProgID(OLESTR("TintraSrvr.Tintra"), &clsid);
+  HRESULT hr = CLSIDFromProgID(FromConsole(kProgId).c_str(), &clsid);
   if (IsNotRegistered(hr)) throw NotRegistered(hr);
   if (FAILED(hr)) {
     throw Failure(kNotSetUp, std::string(kProgId) + " could not be looked up (" + HresultString(hr) + ") in " +

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "com_ref.h"
+
 namespace kro {
 
 std::string ToConsole(const OLECHAR* text) {
@@ -23,11 +25,6 @@ WideText FromConsole(const std::string& text) {
   return wide;
 }
 
-std::string GuidString(REFGUID guid) {
-  OLECHAR text[40] = {};
-  return StringFromGUID2(guid, text, 40) > 0 ? ToConsole(text) : std::string("?");
-}
-
 std::string HresultString(HRESULT hr) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<ULONG>(hr)));
@@ -38,12 +35,8 @@ ErrorText TakeErrorText() {
   ErrorText result;
   IErrorInfo* info = nullptr;
   if (GetErrorInfo(0, &info) != S_OK || info == nullptr) return result;
-  BSTR text = nullptr;
-  if (SUCCEEDED(info->GetDescription(&text))) result.description = ToConsole(text);
-  SysFreeString(text);
-  text = nullptr;
-  if (SUCCEEDED(info->GetSource(&text))) result.source = ToConsole(text);
-  SysFreeString(text);
+  Bstr text;
+  if (SUCCEEDED(info->GetDescription(text.Put()))) result.description = ToConsole(text.get());
   info->Release();
   return result;
 }

@@ -14,13 +14,11 @@ using WideText = std::basic_string<OLECHAR>;
 // The console, the files and JSON take UTF-8; instrument texts reach us as automation text.
 std::string ToConsole(const OLECHAR* text);
 WideText FromConsole(const std::string& text);
-std::string GuidString(REFGUID guid);
 std::string HresultString(HRESULT hr);
 
-// The description and source of the thread's error information (taken away), or "" when none.
+// The description of the thread's error information (taken away), or "" when none.
 struct ErrorText {
   std::string description;
-  std::string source;
 };
 ErrorText TakeErrorText();
 

@@ -16,13 +16,6 @@ struct CaldataOptions {
   long channel = -1;
 };
 
-Ref<IMemory> MemoryOnChannel(const Instrument& instrument, long channel) {
-  Ref<IMemory> memory;
-  Check(instrument.kro->get_Memory(memory.Put()), "Memory");
-  if (channel >= 0) Check(memory->put_ChannelNO(channel), "Memory.ChannelNO = " + std::to_string(channel));
-  return memory;
-}
-
 std::string Where(const Instrument& instrument, IMemory* memory, long probe) {
   return instrument.id + " P" + std::to_string(probe) + " channel " +
          std::to_string(ReadValue(memory, &IMemory::get_ChannelNO, "Memory.ChannelNO"));
@@ -32,7 +25,7 @@ std::string Where(const Instrument& instrument, IMemory* memory, long probe) {
 int Copy(const CaldataOptions& options, HRESULT (STDMETHODCALLTYPE IMemory::*copy)(LONG, BSTR), const char* name,
          const char* done) {
   Instrument instrument = Connect(options.connection);
-  Ref<IMemory> memory = MemoryOnChannel(instrument, options.channel);
+  Ref<IMemory> memory = MemoryOnChannel(instrument.kro.get(), options.channel);
   Bstr file(FromConsole(options.file));
   Check((memory.get()->*copy)(options.probe, file.get()), std::string("Memory.") + name + "(" + options.file + ")");
   std::printf("%s: calibration data %s %s\n", Where(instrument, memory.get(), options.probe).c_str(), done,
@@ -46,7 +39,7 @@ int Load(const CaldataOptions& options) { return Copy(options, &IMemory::CopyFro
 
 int CheckFile(const CaldataOptions& options) {
   Instrument instrument = Connect(options.connection);
-  Ref<IMemory> memory = MemoryOnChannel(instrument, options.channel);
+  Ref<IMemory> memory = MemoryOnChannel(instrument.kro.get(), options.channel);
   Bstr file(FromConsole(options.file));
   LONG result = 1;
   Check(memory->CheckCalData(options.probe, file.get(), &result), "Memory.CheckCalData(" + options.file + ")");

@@ -109,11 +109,7 @@ int Lvxy(const LvxyOptions& options) {
   if (options.targets[3].empty()) throw UsageFailure("kro cal lvxy needs the white target: --white x,y,Lv");
   Instrument instrument = Connect(options.connection);
   IKro* kro = instrument.kro.get();
-  if (options.channel >= 0) {
-    Ref<IMemory> memory;
-    Check(kro->get_Memory(memory.Put()), "Memory");
-    Check(memory->put_ChannelNO(options.channel), "Memory.ChannelNO = " + std::to_string(options.channel));
-  }
+  if (options.channel >= 0) MemoryOnChannel(kro, options.channel);
   const long mode = ReadValue(kro, &IKro::get_DisplayMode, "DisplayMode");
   if (mode != 0 && mode != 1 && mode != 5) Check(kro->put_DisplayMode(0), "DisplayMode = lvxy");
   Check(kro->SetLvxyCalMode(), "SetLvxyCalMode");

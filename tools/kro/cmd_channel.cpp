@@ -19,12 +19,6 @@ struct ChannelOptions {
   bool all = false;     // list
 };
 
-Ref<IMemory> MemoryOf(IKro* kro) {
-  Ref<IMemory> memory;
-  Check(kro->get_Memory(memory.Put()), "Memory");
-  return memory;
-}
-
 void PrintCurrent(const std::string& id, IMemory* memory) {
   const long number = ReadValue(memory, &IMemory::get_ChannelNO, "Memory.ChannelNO");
   const std::string name = ReadText(memory, &IMemory::get_ChannelID, "Memory.ChannelID");
@@ -40,14 +34,14 @@ std::optional<long> ChannelNumber(const std::string& text) {
 
 int Show(const ChannelOptions& options) {
   Instrument instrument = Connect(options.connection);
-  PrintCurrent(instrument.id, MemoryOf(instrument.kro.get()).get());
+  PrintCurrent(instrument.id, MemoryOnChannel(instrument.kro.get()).get());
   return kSuccess;
 }
 
 // Visits every channel (each visit selects it on the instrument) and comes back to the current one.
 int List(const ChannelOptions& options) {
   Instrument instrument = Connect(options.connection);
-  Ref<IMemory> memory = MemoryOf(instrument.kro.get());
+  Ref<IMemory> memory = MemoryOnChannel(instrument.kro.get());
   const long current = ReadValue(memory.get(), &IMemory::get_ChannelNO, "Memory.ChannelNO");
   std::printf("channel  ID\n");
   for (long channel = 0; channel < kChannels; ++channel) {
@@ -63,7 +57,7 @@ int List(const ChannelOptions& options) {
 
 int Select(const ChannelOptions& options) {
   Instrument instrument = Connect(options.connection);
-  Ref<IMemory> memory = MemoryOf(instrument.kro.get());
+  Ref<IMemory> memory = MemoryOnChannel(instrument.kro.get());
   if (const std::optional<long> number = ChannelNumber(options.channel)) {
     Check(memory->put_ChannelNO(*number), "Memory.ChannelNO = " + options.channel);
   } else {
@@ -76,7 +70,7 @@ int Select(const ChannelOptions& options) {
 
 int Rename(const ChannelOptions& options) {
   Instrument instrument = Connect(options.connection);
-  Ref<IMemory> memory = MemoryOf(instrument.kro.get());
+  Ref<IMemory> memory = MemoryOnChannel(instrument.kro.get());
   if (!options.channel.empty()) {
     const std::optional<long> number = ChannelNumber(options.channel);
     if (!number) throw UsageFailure("--channel takes a channel number, 0 to 99: " + options.channel);

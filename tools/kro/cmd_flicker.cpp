@@ -15,10 +15,8 @@
 namespace kro {
 namespace {
 
-constexpr HRESULT kMeasurementFailed = static_cast<HRESULT>(0x800401AAL);
 constexpr long kJeitaMode = 8;
 constexpr long kFirstHz = 6, kLastHz = 65;
-constexpr float kNotMeasured = -999.0f;
 constexpr std::size_t kStrongest = 3;
 
 struct FlickerOptions {
@@ -40,9 +38,10 @@ ProbeFlicker ReadFlicker(IProbe* probe) {
   result.level = ReadQuantity(probe, Quantity::JEITA);
   result.code = ReadResultCode(probe, ResultCode::RJEITA);
   for (long hz = kFirstHz; hz <= kLastHz; ++hz) {
-    float db = kNotMeasured;
-    Check(probe->GetSpectrum(hz, &db), "Probe.GetSpectrum(" + std::to_string(hz) + ")");
-    if (db != kNotMeasured) result.spectrum.emplace_back(static_cast<int>(hz), db);
+    float db = kNotMeasuredLevel;
+    const HRESULT hr = probe->GetSpectrum(hz, &db);
+    if (FAILED(hr)) throw CallFailure("Probe.GetSpectrum(" + std::to_string(hz) + ")", hr);
+    if (db != kNotMeasuredLevel) result.spectrum.emplace_back(static_cast<int>(hz), db);
   }
   return result;
 }
@@ -118,18 +117,16 @@ int Flicker(const FlickerOptions& options) {
   IKro* kro = instrument.kro.get();
   const long previousMode = ReadValue(kro, &IKro::get_DisplayMode, "DisplayMode");
   if (previousMode != kJeitaMode) Check(kro->put_DisplayMode(kJeitaMode), "DisplayMode = jeita");
-  OutputAllProbes(kro);
-  const std::vector<Ref<IProbe>> probes = OutputProbeList(kro);
+  const std::vector<Ref<IProbe>> probes = OutputAllProbes(kro);
 
   Progress progress;
   progress.Show("measuring JEITA flicker (the waveform transfer takes a moment)");
   const std::string time = IsoTimestamp(std::chrono::system_clock::now());
-  const HRESULT hr = kro->Measure(0);
+  const bool someProbeFailed = MeasureOutputProbes(kro);
   progress.Clear();
-  if (FAILED(hr) && hr != kMeasurementFailed) throw CallFailure("Measure", hr);
   int status = kSuccess;
-  if (hr == kMeasurementFailed) {
-    const Failure failure = CallFailure("Measure", hr);
+  if (someProbeFailed) {
+    const Failure failure = CallFailure("Measure", kMeasurementFailed);
     std::fprintf(stderr, "kro: %s\n", failure.what());
     status = kInstrumentFailure;
   }

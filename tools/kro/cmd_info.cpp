@@ -42,11 +42,10 @@ int Info(const InfoOptions& options) {
   info["sync_mode"] = SyncText(ReadValue(kro, &IKro::get_SyncMode, "SyncMode"));
   info["digits"] = NameOfValue(DigitsNames(), ReadValue(kro, &IKro::get_DisplayDigits, "DisplayDigits"));
   info["averaging"] = NameOfValue(AveragingNames(), ReadValue(kro, &IKro::get_AveragingMode, "AveragingMode"));
-  info["unit"] = ReadValue(kro, &IKro::get_BrightnessUnit, "BrightnessUnit") == 0 ? "fL" : "cd/m2";
+  info["unit"] = UnitText(ReadValue(kro, &IKro::get_BrightnessUnit, "BrightnessUnit"));
   info["display_probe"] = ReadText(kro, &IKro::get_DisplayProbe, "DisplayProbe");
   info["cal_standard"] = CalStandardText(ReadValue(kro, &IKro::get_CalStandard, "CalStandard"));
-  Ref<IMemory> memory;
-  Check(kro->get_Memory(memory.Put()), "Memory");
+  const Ref<IMemory> memory = MemoryOnChannel(kro);
   info["channel"] = ReadValue(memory.get(), &IMemory::get_ChannelNO, "Memory.ChannelNO");
   info["channel_id"] = ReadText(memory.get(), &IMemory::get_ChannelID, "Memory.ChannelID");
   nlohmann::ordered_json probes = nlohmann::ordered_json::array();
@@ -130,8 +129,9 @@ int Set(const SetOptions& options) {
     done("averaging", options.averaging);
   }
   if (!options.unit.empty()) {
-    Check(kro->put_BrightnessUnit(*ValueOfName(UnitNames(), options.unit)), "BrightnessUnit = " + options.unit);
-    done("unit", options.unit == "fl" ? "fL" : "cd/m2");
+    const long unit = *ValueOfName(UnitNames(), options.unit);
+    Check(kro->put_BrightnessUnit(unit), "BrightnessUnit = " + options.unit);
+    done("unit", UnitText(unit));
   }
   if (!options.displayProbe.empty()) {
     Bstr probe(FromConsole(options.displayProbe));
@@ -159,9 +159,7 @@ void AddInfoCommands(CLI::App& app, Runner& chosen) {
   CLI::App* setCommand = app.add_subcommand("set", "change the instrument's settings");
   AddConnectionOptions(*setCommand, set->connection);
   setCommand->add_option("-m,--mode", set->mode, "display mode: " + DisplayModeNames())
-      ->check(CLI::Validator(
-          [](std::string& text) { return ParseDisplayMode(text) ? std::string() : "not a display mode: " + text; },
-          "MODE"));
+      ->check(DisplayModeValidator());
   setCommand->add_option("--sync", set->sync, "sync mode: ntsc, pal, ext, univ, or an internal sync of 40.0 to 200.0 Hz")
       ->check(CLI::Validator(
           [](std::string& text) { return ParseSyncMode(text) ? std::string() : "not a sync mode: " + text; }, "SYNC"));

@@ -15,10 +15,6 @@
 namespace kro {
 namespace {
 
-// The failure of a measurement in which some probe's line was an error: its values are empty
-// and its code says why; the rows still go out.
-constexpr HRESULT kMeasurementFailed = static_cast<HRESULT>(0x800401AAL);
-
 struct MeasureOptions {
   ConnectionOptions connection;
   std::string mode;
@@ -46,10 +42,9 @@ int Measure(const MeasureOptions& options) {
   if (!options.mode.empty()) {
     Check(kro->put_DisplayMode(ParseDisplayMode(options.mode)->code), "DisplayMode = " + options.mode);
   }
-  OutputAllProbes(kro);
+  const std::vector<Ref<IProbe>> probes = OutputAllProbes(kro);
   const DisplayMode& mode = DisplayModeOf(ReadValue(kro, &IKro::get_DisplayMode, "DisplayMode"));
-  const std::string unit = ReadValue(kro, &IKro::get_BrightnessUnit, "BrightnessUnit") == 0 ? "fL" : "cd/m2";
-  const std::vector<Ref<IProbe>> probes = OutputProbeList(kro);
+  const std::string unit = UnitText(ReadValue(kro, &IKro::get_BrightnessUnit, "BrightnessUnit"));
   std::vector<std::string> probeIds;
   for (const Ref<IProbe>& probe : probes) probeIds.push_back(ReadText(probe.get(), &IProbe::get_ID, "Probe.ID"));
 
@@ -68,16 +63,12 @@ int Measure(const MeasureOptions& options) {
                   (options.count > 0 ? " of " + std::to_string(options.count) : std::string()) +
                   " (" + mode.title + ")" + (options.count != 1 ? ", Ctrl-C ends the run" : ""));
     const std::string time = IsoTimestamp(std::chrono::system_clock::now());
-    const HRESULT hr = kro->Measure(0);
-    if (FAILED(hr) && hr != kMeasurementFailed) {
-      progress.Clear();
-      throw CallFailure("Measure", hr);
-    }
-    if (hr == kMeasurementFailed) {
+    const bool someProbeFailed = MeasureOutputProbes(kro);
+    progress.Clear();
+    if (someProbeFailed) {
       TakeErrorText();  // each probe's row says what failed
       status = kInstrumentFailure;
     }
-    progress.Clear();
     for (std::size_t i = 0; i < probes.size(); ++i) {
       std::vector<Cell> cells = {time, instrument.id, probeIds[i]};
       bool anyValue = false;
@@ -106,9 +97,7 @@ void AddMeasureCommand(CLI::App& app, Runner& chosen) {
   AddConnectionOptions(*command, options->connection);
   command->add_option("-m,--mode", options->mode, "display mode to measure in: " + DisplayModeNames() +
                                                       " (default: the instrument's)")
-      ->check(CLI::Validator(
-          [](std::string& text) { return ParseDisplayMode(text) ? std::string() : "not a display mode: " + text; },
-          "MODE"));
+      ->check(DisplayModeValidator());
   const CLI::Validator notNegative(
       [](std::string& text) { return !text.empty() && text[0] == '-' ? "must not be negative: " + text : std::string(); },
       "NOT NEGATIVE");

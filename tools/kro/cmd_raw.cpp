@@ -21,10 +21,9 @@ int Raw(const RawOptions& options) {
   Ref<IKroOption> option;
   Check(instrument.kro->QueryInterface(IID_IKroOption, option.PutVoid()), "Kro as IKroOption");
   Bstr text(FromConsole(command));
-  BSTR reply = nullptr;
-  Check(option->Command(text.get(), &reply), "Command(\"" + command + "\")");
-  const std::string line = TextOf(reply);
-  SysFreeString(reply);
+  Bstr reply;
+  Check(option->Command(text.get(), reply.Put()), "Command(\"" + command + "\")");
+  const std::string line = ToConsole(reply.get());
   std::printf("%s\n", line.c_str());
   if (line.rfind("ER", 0) == 0) {
     std::fprintf(stderr, "kro: the instrument refused \"%s\" (%s)\n", command.c_str(), line.substr(0, 4).c_str());

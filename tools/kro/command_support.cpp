@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "display_modes.h"
+
 namespace kro {
 
 void AddFormatOption(CLI::App& command, std::string& format, const char* choices) {
@@ -10,6 +12,11 @@ void AddFormatOption(CLI::App& command, std::string& format, const char* choices
                   std::string("output: ") + choices + " (default: table on a terminal, csv otherwise)")
       ->check(CLI::Validator(
           [](std::string& text) { return ParseFormat(text) ? std::string() : "not a format: " + text; }, "FORMAT"));
+}
+
+CLI::Validator DisplayModeValidator() {
+  return CLI::Validator(
+      [](std::string& text) { return ParseDisplayMode(text) ? std::string() : "not a display mode: " + text; }, "MODE");
 }
 
 Format ChosenFormat(const std::string& format) {

@@ -36,6 +36,9 @@ void WhenChosen(CLI::App* command, Runner& chosen, std::shared_ptr<Options> opti
 void AddFormatOption(CLI::App& command, std::string& format, const char* choices = "table, csv, json");
 Format ChosenFormat(const std::string& format);
 
+// Takes the names ParseDisplayMode knows.
+CLI::Validator DisplayModeValidator();
+
 // The example lines at the end of a subcommand's help.
 std::string Examples(std::initializer_list<const char*> lines);
 

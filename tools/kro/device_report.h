@@ -17,7 +17,6 @@ struct DeviceLine {
 
 struct DeviceReport {
   std::string directory;
-  std::string directorySource;        // "TINTRA_DEVICES", "the per-user default"
   bool directoryExists = false;
   std::vector<DeviceLine> entries;    // comN and usbN, in name order
   std::vector<std::string> ignored;   // other names in the directory

@@ -16,7 +16,7 @@ std::string MeaningOf(HRESULT hr) {
       return "another program (or another kro) is connected to that port";
     case kServerBase + 401:
       return "not possible in the instrument's present state (for example while a calibration mode is on)";
-    case kServerBase + 426:
+    case static_cast<ULONG>(kMeasurementFailed):
       return "some probe had no valid value; its result code tells why";
     case static_cast<ULONG>(E_FAIL):
       return "the link failed during an exchange: the instrument went silent, was disconnected or answered garbage";

@@ -26,12 +26,17 @@ class Failure : public std::runtime_error {
   ExitStatus status_;
 };
 
+// The failure of a measurement in which some probe's line was an error: its values are empty
+// and its code says why; the other probes' values are valid.
+constexpr HRESULT kMeasurementFailed = static_cast<HRESULT>(0x800401AAL);
+
 // A failed automation call: what was called, the error information's description (the category
 // line and the two detail lines) and the failure code.
 Failure CallFailure(const std::string& what, HRESULT hr);
 
-// Throws CallFailure when hr is a failure code.
-inline void Check(HRESULT hr, const std::string& what) {
+// Throws CallFailure when hr is a failure code; `what` becomes a string only then.
+template <class What>
+void Check(HRESULT hr, const What& what) {
   if (FAILED(hr)) throw CallFailure(what, hr);
 }
 

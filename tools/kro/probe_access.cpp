@@ -33,15 +33,15 @@ Cell Measured(float value, float marker) {
   return value;
 }
 
-}  // namespace
-
-std::string TextOf(BSTR text) { return ToConsole(text); }
-
-std::vector<Ref<IProbe>> OutputProbeList(IKro* kro) {
+Ref<IOutputProbes> OutputProbesOf(IKro* kro) {
   Ref<IOutputProbes> output;
   Check(kro->get_OutputProbes(output.Put()), "OutputProbes");
-  return ProbesOf(output.get(), "OutputProbes");
+  return output;
 }
+
+}  // namespace
+
+std::vector<Ref<IProbe>> OutputProbeList(IKro* kro) { return ProbesOf(OutputProbesOf(kro).get(), "OutputProbes"); }
 
 std::vector<Ref<IProbe>> ConnectedProbeList(IKro* kro) {
   Ref<IProbes> probes;
@@ -49,35 +49,49 @@ std::vector<Ref<IProbe>> ConnectedProbeList(IKro* kro) {
   return ProbesOf(probes.get(), "Probes");
 }
 
-void OutputAllProbes(IKro* kro) {
-  Ref<IOutputProbes> output;
-  Check(kro->get_OutputProbes(output.Put()), "OutputProbes");
+std::vector<Ref<IProbe>> OutputAllProbes(IKro* kro) {
+  const Ref<IOutputProbes> output = OutputProbesOf(kro);
   Check(output->AddAll(), "OutputProbes.AddAll");
+  return ProbesOf(output.get(), "OutputProbes");
+}
+
+bool MeasureOutputProbes(IKro* kro) {
+  const HRESULT hr = kro->Measure(0);
+  if (hr == kMeasurementFailed) return true;
+  Check(hr, "Measure");
+  return false;
+}
+
+Ref<IMemory> MemoryOnChannel(IKro* kro, long channel) {
+  Ref<IMemory> memory;
+  Check(kro->get_Memory(memory.Put()), "Memory");
+  if (channel >= 0) Check(memory->put_ChannelNO(channel), "Memory.ChannelNO = " + std::to_string(channel));
+  return memory;
 }
 
 Cell ReadQuantity(IProbe* probe, Quantity quantity) {
-  const auto real = [&](HRESULT (STDMETHODCALLTYPE IProbe::*getter)(float*), const char* name, float marker = -1.0f) {
-    return Measured(ReadValue(probe, getter, std::string("Probe.") + name), marker);
+  const auto real = [&](HRESULT (STDMETHODCALLTYPE IProbe::*getter)(float*), const char* what, float marker = -1.0f) {
+    return Measured(ReadValue(probe, getter, what), marker);
   };
   switch (quantity) {
-    case Quantity::Lv: return real(&IProbe::get_Lv, "Lv");
-    case Quantity::x: return real(&IProbe::get_sx, "sx");
-    case Quantity::y: return real(&IProbe::get_sy, "sy");
+    case Quantity::Lv: return real(&IProbe::get_Lv, "Probe.Lv");
+    case Quantity::x: return real(&IProbe::get_sx, "Probe.sx");
+    case Quantity::y: return real(&IProbe::get_sy, "Probe.sy");
     case Quantity::T: {
       const long kelvin = ReadValue(probe, &IProbe::get_T, "Probe.T");
       return kelvin == -1 ? Cell() : Cell(kelvin);
     }
-    case Quantity::duv: return real(&IProbe::get_duv, "duv");
-    case Quantity::ud: return real(&IProbe::get_ud, "ud");
-    case Quantity::vd: return real(&IProbe::get_vd, "vd");
-    case Quantity::X: return real(&IProbe::get_X, "X");
-    case Quantity::Y: return real(&IProbe::get_Y, "Y");
-    case Quantity::Z: return real(&IProbe::get_Z, "Z");
-    case Quantity::R: return real(&IProbe::get_R, "R");
-    case Quantity::G: return real(&IProbe::get_G, "G");
-    case Quantity::B: return real(&IProbe::get_B, "B");
-    case Quantity::FMA: return real(&IProbe::get_FlckrFMA, "FlckrFMA");
-    case Quantity::JEITA: return real(&IProbe::get_FlckrJEITA, "FlckrJEITA", -999.0f);
+    case Quantity::duv: return real(&IProbe::get_duv, "Probe.duv");
+    case Quantity::ud: return real(&IProbe::get_ud, "Probe.ud");
+    case Quantity::vd: return real(&IProbe::get_vd, "Probe.vd");
+    case Quantity::X: return real(&IProbe::get_X, "Probe.X");
+    case Quantity::Y: return real(&IProbe::get_Y, "Probe.Y");
+    case Quantity::Z: return real(&IProbe::get_Z, "Probe.Z");
+    case Quantity::R: return real(&IProbe::get_R, "Probe.R");
+    case Quantity::G: return real(&IProbe::get_G, "Probe.G");
+    case Quantity::B: return real(&IProbe::get_B, "Probe.B");
+    case Quantity::FMA: return real(&IProbe::get_FlckrFMA, "Probe.FlckrFMA");
+    case Quantity::JEITA: return real(&IProbe::get_FlckrJEITA, "Probe.FlckrJEITA", kNotMeasuredLevel);
   }
   return Cell();
 }

@@ -30,6 +30,8 @@ const std::vector<NamedValue>& CalStandardNames() {
   return names;
 }
 
+std::string UnitText(long unit) { return unit == 0 ? "fL" : "cd/m2"; }
+
 std::optional<long> ValueOfName(const std::vector<NamedValue>& names, const std::string& text) {
   for (const NamedValue& named : names) {
     if (text == named.name) return named.value;

@@ -23,6 +23,9 @@ const std::vector<NamedValue>& SyncNames();
 const std::vector<NamedValue>& DigitsNames();
 const std::vector<NamedValue>& CalStandardNames();
 
+// The brightness unit as the instrument writes it: "fL" for 0, "cd/m2" otherwise.
+std::string UnitText(long unit);
+
 std::optional<long> ValueOfName(const std::vector<NamedValue>& names, const std::string& text);
 // The name of a value, or the value in digits when it has none.
 std::string NameOfValue(const std::vector<NamedValue>& names, long value);
