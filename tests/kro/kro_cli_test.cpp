@@ -198,6 +198,9 @@ TEST_F(KroCliTest, AProbeWithoutAValidValueGivesAnEmptyRowAndStatusOne) {
 
 // Ctrl-C in an endless run: the measurement under way ends, its rows go out whole, status 0.
 TEST_F(KroCliTest, InterruptEndsTheRunAfterTheMeasurementUnderWay) {
+  const ProgramRun once = Kro({"measure", "--port", "usb0"});
+  ASSERT_EQ(once.exitCode, 0) << once.err;
+  sim_->clear_commands();
   const std::string out = folder_ + "/run.csv";
   const pid_t pid = Start({"measure", "--port", "usb0", "--count", "0", "--format", "csv"}, out);
   ASSERT_GT(pid, 0);
